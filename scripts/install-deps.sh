@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package Quilldeck needs to build, run and test. Idempotent: it asks dpkg first,
+# stays quiet when nothing is missing, and runs apt-get update only when something must be installed.
+#   scripts/install-deps.sh          build, run and test
+#   scripts/install-deps.sh --fuzz   also clang and libFuzzer for the fuzz entries
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ make pkg-config git
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
+  libsimpleini-dev libicu-dev libcli11-dev qt6-base-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev python3
+  # fonts the renderer and its tests rely on ("Arial" resolves to Liberation Sans)
+  fontconfig fonts-liberation2 fonts-dejavu-core
+  # third-party readers of our output, the OCR round trip, and a display for screenshots
+  ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng xvfb xauth
+)
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,50 @@
+// One loaded subtitle file: an ordered list of timed lines with up to three text rows each.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "job/user_feedback.h"
+
+namespace quilldeck {
+
+struct TSubtitleLine {
+  std::string StartMs;  // milliseconds as canonical decimal text
+  std::string EndMs;
+  std::string Text1;  // UTF-8, tags removed
+  std::string Text2;
+  std::string Text3;
+};
+
+class TSubtitle {
+ public:
+  // Reads an SRT or frame-based file. Messages ("Unsupported Subtitle Format !", the frame-rate
+  // message) go to `feedback`; a missing file throws FileError, a bad number InputError.
+  void LoadFromFile(const std::string& file_name, bool clear_first, UserFeedback& feedback);
+
+  int Count() const { return static_cast<int>(lines_.size()); }
+  // 1-based; the caller keeps 1 <= index <= Count().
+  TSubtitleLine GetLine(int index) const { return lines_[static_cast<size_t>(index - 1)]; }
+  // The same without a copy, for the hot loops of the core.
+  const TSubtitleLine& LineRef(int index) const { return lines_[static_cast<size_t>(index - 1)]; }
+  bool Loaded() const { return loaded_; }
+  bool Utf8Bom() const { return utf8_bom_; }
+
+  void Clear() { lines_.clear(); }
+  void AddLine(std::string start_ms, std::string end_ms, std::string text1, std::string text2,
+               std::string text3);
+
+  // hh:mm:ss:mmm by truncating division; hours may have more than two digits.
+  static std::string MsToTimestamp(double ms);
+  // The first occurrence of each of the twelve tags <u> <b> <i> <U> <B> <I> and their closing forms.
+  static std::string RemoveTags(std::string_view text);
+  static bool HasUtf8Bom(const std::string& file_name);
+
+ private:
+  std::vector<TSubtitleLine> lines_;
+  bool loaded_ = false;
+  bool utf8_bom_ = false;
+};
+
+}  // namespace quilldeck

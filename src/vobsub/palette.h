@@ -1,0 +1,30 @@
+// The four palette entries, the two colour forms and the palette section of the index file.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "job/conversion_settings.h"
+
+namespace quilldeck {
+
+// The three drawing colours of a run.
+struct DrawingColors {
+  Color Text = 0;
+  Color Outline = 0;
+  Color Antialias = 0;
+};
+DrawingColors DrawingColorsOf(const ConversionSettings& settings);
+
+std::string RgbHex(Color c);       // "RRGGBB", upper case
+std::string YCrCbHex(Color c);     // "YYCRCB"
+std::string YCrCbSpaced(Color c);  // "YY CR CB"
+
+// Palette entries 0..3: antialias, outline, text, pure blue.
+std::array<Color, 4> PaletteEntries(const DrawingColors& colors);
+
+// The lines after "# The original palette of the DVD" for the method (none for kMethodNone).
+std::vector<std::string> PaletteSection(int method, const DrawingColors& colors);
+
+}  // namespace quilldeck
