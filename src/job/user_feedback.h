@@ -31,6 +31,13 @@ class UserFeedback {
 
   // A caption for the main window while a long step runs ("" restores the resting caption).
   virtual void SetBusyCaption(std::string_view caption) { (void)caption; }
+
+  // An error the core caught (a file that cannot be written, a unit too large): the window shows it in
+  // an error box and keeps running; the command-line program prints it.
+  virtual void ShowError(std::string_view text) { ShowMessage(text); }
+
+  // During a generation run the setting controls are disabled and Generate reads "Abort".
+  virtual void EnableSettingControls(bool enabled) { (void)enabled; }
 };
 
 // Feedback that drops everything; for callers that have nobody to tell.

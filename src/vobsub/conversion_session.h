@@ -1,0 +1,75 @@
+// The state a conversion works on, as the main window holds it: the settings, the loaded subtitle, the
+// flags, the text engine; and the actions on it that need no window: loading a subtitle (without its
+// dialog), the width check, and the generation run with its Abort.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "job/conversion_settings.h"
+#include "job/job_flags.h"
+#include "job/user_feedback.h"
+#include "render/line_picture.h"
+#include "render/text_engine.h"
+#include "subtitle/subtitle.h"
+
+namespace quilldeck {
+
+// How the last generation run ended.
+enum class RunOutcome {
+  kIdle,       // no run yet
+  kRefused,    // a refusal message was shown; nothing written
+  kCompleted,  // all lines written, help file written
+  kAborted,    // stopped by an Abort click; pair closed, no help file
+  kFailed,     // an error was shown; files closed, no help file
+};
+
+class ConversionSession {
+ public:
+  explicit ConversionSession(UserFeedback& feedback);
+  ~ConversionSession();
+
+  ConversionSettings Settings;
+  JobFlags Flags;
+
+  const TSubtitle* CurrentSubtitle() const { return subtitle_.get(); }
+  TextEngine& Engine() { return *engine_; }
+  UserFeedback& Feedback() { return feedback_; }
+
+  // Load steps that come after the dialog: clears both flags, replaces CurrentSubtitle with a new one
+  // and loads `file_name` into it. Returns Loaded(). Errors of the readers pass through (FileError,
+  // InputError); the subtitle then keeps what was read before the error, and the flags stay false.
+  bool LoadSubtitleFile(const std::string& file_name);
+  // The width check over the loaded subtitle (after the caller has filled its preview list).
+  void CheckLoadedSubtitle();
+  // The text a preview-list row shows for a line: Text1, or Text1 "|" Text2.
+  static std::string PreviewListEntry(const TSubtitleLine& line);
+
+  // The Generate button's handler: starts a run, or, during a run (from inside ProcessPendingEvents),
+  // asks it to stop.
+  void ButtonGenerateClick();
+  bool RunStopped() const { return run_stopped_; }
+  RunOutcome LastOutcome() const { return last_outcome_; }
+  const std::string& LastError() const { return last_error_; }
+
+  // Called with each line's picture as it is rendered (the window shows it on its preview).
+  std::function<void(const TLinePicture&)> OnLineRendered;
+
+  // Output names: the subtitle file name with its last four characters replaced.
+  static std::string ChangeExt(const std::string& file_name, const std::string& new_ending);
+
+ private:
+  void Generate();
+
+  UserFeedback& feedback_;
+  std::unique_ptr<TextEngine> engine_;
+  std::unique_ptr<TSubtitle> subtitle_;
+  bool run_stopped_ = true;
+  RunOutcome last_outcome_ = RunOutcome::kIdle;
+  std::string last_error_;
+};
+
+}  // namespace quilldeck
