@@ -58,8 +58,17 @@ class ConversionSession {
   // Called with each line's picture as it is rendered (the window shows it on its preview).
   std::function<void(const TLinePicture&)> OnLineRendered;
 
+  // Where the outputs go: empty means beside the subtitle file.
+  std::string OutputDir;
+
   // Output names: the subtitle file name with its last four characters replaced.
   static std::string ChangeExt(const std::string& file_name, const std::string& new_ending);
+  // ChangeExt of SubtitleFileName, moved into OutputDir when one is set.
+  std::string OutputName(const std::string& new_ending) const;
+
+  // Display duration of line `index` (1-based): end - start, or cut to end 50 ms before the next
+  // line's start when the next line begins at or before this one's end.
+  static double DurationMs(const TSubtitle& subtitle, int index);
 
  private:
   void Generate();
@@ -68,6 +77,12 @@ class ConversionSession {
   std::unique_ptr<TextEngine> engine_;
   std::unique_ptr<TSubtitle> subtitle_;
   bool run_stopped_ = true;
+  int progress_position_ = 0;
+  int progress_maximum_ = 0;
+  // Reused from line to line so that a run allocates nothing per subtitle once warmed up.
+  TLinePicture picture_;
+  std::vector<uint8_t> unit_;
+  std::vector<uint8_t> packs_;
   RunOutcome last_outcome_ = RunOutcome::kIdle;
   std::string last_error_;
 };

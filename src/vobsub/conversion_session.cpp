@@ -1,0 +1,233 @@
+#include "vobsub/conversion_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "job/errors.h"
+#include "job/number_text.h"
+#include "render/frame_geometry.h"
+#include "render/line_renderer.h"
+#include "render/width_check.h"
+#include "vobsub/help_text.h"
+#include "vobsub/index_file.h"
+#include "vobsub/palette.h"
+#include "vobsub/ps_packer.h"
+#include "vobsub/spu_encoder.h"
+
+namespace quilldeck {
+namespace {
+
+// A subtitle that overlaps or touches the next one ends this long before the next one begins.
+constexpr double kOverlapGapMs = 50.0;
+
+constexpr std::string_view kMsgAborted = "Operation Aborted";
+constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
+constexpr std::string_view kMsgTooWide = "Please use smaller font.";
+
+// An output file opened for writing in binary mode; every write is checked and a failure raises a
+// FileError with the system's text. Closing is checked too: a full disk often shows only there.
+class OutputFile {
+ public:
+  explicit OutputFile(std::string path) : path_(std::move(path)) {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) throw FileErrorFromErrno(path_, errno);
+  }
+  ~OutputFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(const void* data, size_t size) {
+    if (size != 0 && std::fwrite(data, 1, size, file_) != size) throw FileErrorFromErrno(path_, errno);
+  }
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  void Close() {
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0) throw FileErrorFromErrno(path_, errno);
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
+}
+
+// The band as the encoder may read it: inside the frame, starting on an even row so that the top
+// field keeps the frame's even rows. Text placed partly outside the frame keeps what lies inside;
+// a band wholly outside becomes two background rows at the nearest edge.
+void ClampBandToFrame(TLinePicture& picture) {
+  const int height = picture.Height;
+  int top = std::clamp(picture.BandTop, 0, height);
+  int bottom = std::clamp(picture.BandTop + picture.BandHeight, 0, height);
+  top -= top % 2;
+  if (bottom - top < 1) {
+    top = std::clamp(top, 0, height - 2);
+    top -= top % 2;
+    bottom = top + 2;
+  }
+  picture.BandTop = top;
+  picture.BandHeight = bottom - top;
+}
+
+}  // namespace
+
+ConversionSession::ConversionSession(UserFeedback& feedback)
+    : feedback_(feedback), engine_(std::make_unique<TextEngine>()) {}
+
+ConversionSession::~ConversionSession() = default;
+
+std::string ConversionSession::ChangeExt(const std::string& file_name, const std::string& new_ending) {
+  // Every loadable subtitle name ends in a dot and three letters.
+  const size_t keep = file_name.size() >= 4 ? file_name.size() - 4 : 0;
+  return file_name.substr(0, keep) + new_ending;
+}
+
+std::string ConversionSession::OutputName(const std::string& new_ending) const {
+  std::string name = ChangeExt(Settings.SubtitleFileName, new_ending);
+  if (OutputDir.empty()) return name;
+  return (std::filesystem::path(OutputDir) / std::filesystem::path(name).filename()).string();
+}
+
+bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
+  Flags.SubtitleReady = false;
+  Flags.WidthCheckPassed = false;
+  Settings.SubtitleFileName = file_name;
+  subtitle_ = std::make_unique<TSubtitle>();
+  subtitle_->LoadFromFile(file_name, true, feedback_);
+  return subtitle_->Loaded();
+}
+
+void ConversionSession::CheckLoadedSubtitle() {
+  if (subtitle_ == nullptr || !subtitle_->Loaded()) return;
+  CheckSubtitleWidths(*engine_, Settings, *subtitle_, Flags, feedback_);
+}
+
+std::string ConversionSession::PreviewListEntry(const TSubtitleLine& line) {
+  return line.Text2.empty() ? line.Text1 : line.Text1 + "|" + line.Text2;
+}
+
+double ConversionSession::DurationMs(const TSubtitle& subtitle, int index) {
+  const TSubtitleLine& line = subtitle.LineRef(index);
+  const double start = ParseDouble(line.StartMs);
+  const double end = ParseDouble(line.EndMs);
+  double duration = end - start;
+  if (index < subtitle.Count()) {
+    const double next_start = ParseDouble(subtitle.LineRef(index + 1).StartMs);
+    if (next_start <= end) duration = next_start - start - kOverlapGapMs;
+  }
+  return duration;
+}
+
+void ConversionSession::ButtonGenerateClick() {
+  run_stopped_ = !run_stopped_;
+  progress_position_ = 0;
+  feedback_.SetProgress(0, progress_maximum_);
+  if (run_stopped_) {
+    // A click while a run is active: the run sees the flag before its next line.
+    feedback_.ShowMessage(kMsgAborted);
+    return;
+  }
+  feedback_.EnableSettingControls(false);
+  if (!Flags.SubtitleReady || subtitle_ == nullptr) {
+    feedback_.ShowMessage(kMsgNotReady);
+    run_stopped_ = true;
+    last_outcome_ = RunOutcome::kRefused;
+  } else if (!Flags.WidthCheckPassed) {
+    feedback_.ShowMessage(kMsgTooWide);
+    run_stopped_ = true;
+    last_outcome_ = RunOutcome::kRefused;
+  } else {
+    last_error_.clear();
+    try {
+      Generate();
+    } catch (const std::exception& e) {
+      // Whatever was written stays; both files are closed by now (their owners unwound) and the run
+      // returns to idle with the error's text.
+      run_stopped_ = true;
+      last_outcome_ = RunOutcome::kFailed;
+      last_error_ = e.what();
+      feedback_.ShowError(last_error_);
+    }
+  }
+  feedback_.EnableSettingControls(true);
+}
+
+void ConversionSession::Generate() {
+  const TSubtitle& subtitle = *subtitle_;
+  const int count = subtitle.Count();
+  progress_maximum_ = count - 1;
+  feedback_.SetProgress(progress_position_, progress_maximum_);
+
+  const std::string idx_name = OutputName(".idx");
+  const std::string sub_name = OutputName(".sub");
+  const std::string help_name = OutputName(".Quilldeck_Help.txt");
+  // A frame-based subtitle named .sub would be overwritten by its own output.
+  for (const std::string* out : {&idx_name, &sub_name, &help_name}) {
+    if (SameFile(*out, Settings.SubtitleFileName)) {
+      throw InputError("The output \"" + *out +
+                       "\" would overwrite the subtitle file itself. Rename the subtitle (for example to "
+                       ".txt) or choose another output folder.");
+    }
+  }
+
+  const DrawingColors colors = DrawingColorsOf(Settings);
+  OutputFile idx(idx_name);
+  idx.Write(IndexHeader(Settings));
+  OutputFile sub(sub_name);
+  int64_t packs_written = 0;
+
+  for (int i = 1; i <= count; ++i) {
+    if (run_stopped_) break;  // once set, the flag stays set for the rest of the loop
+    feedback_.ProcessPendingEvents();
+    ++progress_position_;
+    feedback_.SetProgress(progress_position_, progress_maximum_);
+
+    const TSubtitleLine& line = subtitle.LineRef(i);
+    const double start_ms = ParseDouble(line.StartMs);
+    const double duration_ms = DurationMs(subtitle, i);
+    RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_);
+    if (OnLineRendered) OnLineRendered(picture_);
+    ClampBandToFrame(picture_);
+    EncodeSubPicture(picture_, colors, duration_ms, unit_);
+
+    packs_.clear();
+    int packs = 0;
+    try {
+      packs = PackSubPictureUnit(unit_, start_ms, packs_);
+    } catch (const UnitTooLargeError& e) {
+      throw InputError("Subtitle line " + std::to_string(i) + " (\"" + PreviewListEntry(line) +
+                       "\") cannot be stored: " + e.what());
+    }
+    idx.Write(TimestampLine(start_ms, packs_written * static_cast<int64_t>(kPackSize)));
+    packs_written += packs;
+    sub.Write(packs_.data(), packs_.size());
+  }
+  idx.Close();
+  sub.Close();
+
+  if (!run_stopped_) {
+    const std::string help = HelpText(colors, idx_name, sub_name, help_name);
+    OutputFile help_file(help_name);
+    help_file.Write(help);
+    help_file.Close();
+    run_stopped_ = true;
+    last_outcome_ = RunOutcome::kCompleted;
+    if (!Flags.CommandLineMode) feedback_.ShowMessage(help);
+  } else {
+    last_outcome_ = RunOutcome::kAborted;
+  }
+}
+
+}  // namespace quilldeck
