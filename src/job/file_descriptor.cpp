@@ -1,0 +1,129 @@
+#include "job/file_descriptor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "job/errors.h"
+
+namespace quilldeck {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as any new file
+constexpr mode_t kPermissionBits = 07777;
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr int kTempNameAttempts = 100;
+
+// The file a path finally names, so that replacing it keeps a symbolic link in place.
+std::filesystem::path ResolvedTarget(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    auto target = std::filesystem::canonical(path, ec);
+    if (!ec) return target;
+  }
+  return path;
+}
+
+// Makes the rename itself durable; a directory that cannot be opened or synced is no failure of the
+// write, whose content is already safe in the new file.
+void SyncDirectory(const std::filesystem::path& dir) {
+  FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+}  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  Close();
+}
+
+int FileDescriptor::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+int FileDescriptor::Close() {
+  if (fd_ < 0) return 0;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  // After EINTR Linux has already released the descriptor; only a real failure counts.
+  return result == 0 || errno == EINTR ? 0 : errno;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+ReadResult ReadWholeFile(const std::string& path) {
+  ReadResult result;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    result.error = errno;
+    return result;
+  }
+  char buffer[kReadChunk];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result.error = errno;
+      result.text.clear();
+      return result;
+    }
+    if (got == 0) break;
+    result.text.append(buffer, static_cast<size_t>(got));
+  }
+  return result;
+}
+
+void ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  const std::filesystem::path target = ResolvedTarget(path);
+
+  struct stat old_file {};
+  const bool had_file = ::stat(target.c_str(), &old_file) == 0;
+
+  // A name of our own beside the target: the rename must not cross file systems.
+  std::string temp_name;
+  FileDescriptor fd;
+  for (int attempt = 0; attempt < kTempNameAttempts && !fd.valid(); ++attempt) {
+    temp_name = target.string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    fd = FileDescriptor(::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+    if (!fd.valid() && errno != EEXIST) break;
+  }
+  if (!fd.valid()) throw FileErrorFromErrno(path, errno);
+
+  int error = 0;
+  if (had_file && ::fchmod(fd.get(), old_file.st_mode & kPermissionBits) != 0) error = errno;
+  if (error == 0) error = WriteAll(fd.get(), bytes);
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  if (const int close_error = fd.Close(); error == 0) error = close_error;
+  if (error == 0 && ::rename(temp_name.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp_name.c_str());
+    throw FileErrorFromErrno(path, error);
+  }
+  SyncDirectory(target.parent_path());
+}
+
+}  // namespace quilldeck

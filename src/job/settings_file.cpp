@@ -1,0 +1,141 @@
+#include "job/settings_file.h"
+
+#include <SimpleIni.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "job/errors.h"
+#include "job/file_descriptor.h"
+#include "job/number_text.h"
+
+namespace quilldeck {
+namespace {
+
+constexpr const char* kSection = "Settings";
+
+// The keys, in the order a new file holds them.
+constexpr const char* kFps = "Fps";
+constexpr const char* kLanguage = "Language";
+constexpr const char* kOffset = "Offset";
+constexpr const char* kOffsetOr = "OffsetOr";
+constexpr const char* kFontName = "FontName";
+constexpr const char* kFontStyle = "FontStyle";
+constexpr const char* kFontSize = "FontSize";
+constexpr const char* kFontCharset = "FontCharset";
+constexpr const char* kColorAntialias = "ColorAntialias";
+constexpr const char* kColorOutline = "ColorOutline";
+constexpr const char* kColorText = "ColorText";
+constexpr const char* kAlign = "Align";
+constexpr const char* kOutlineWidth = "OutlineWidth";
+constexpr const char* kMethod = "Method";
+constexpr const char* kImagePalPath = "ImagePALPath";
+constexpr const char* kImageNtscPath = "ImageNTSCPath";
+
+// What a key that is missing gives. They are the values of an empty file, not the Defaults button's.
+constexpr int kMissingIndex = 0;
+constexpr int kMissingNumber = 0;
+// Outside the outline list, so the outline keeps its starting entry.
+constexpr int kMissingOutlineWidth = 3;
+constexpr const char* kMissingFontName = "0";
+constexpr const char* kMissingMethod = "0";
+
+// Case-insensitive for section and key names. Multi-line values are on so that a value holding a line
+// break is written in SimpleIni's here-document form instead of breaking into keys of its own.
+class SettingsIni {
+ public:
+  SettingsIni() : ini_(/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/true) {
+    ini_.SetSpaces(false);
+  }
+
+  void Load(const std::string& text) { ini_.LoadData(text); }
+
+  int Int(const char* key, int missing) const {
+    const char* value = ini_.GetValue(kSection, key, nullptr);
+    if (value == nullptr) return missing;
+    return TryParseInt32(value).value_or(missing);
+  }
+  std::string Text(const char* key, const char* missing) const {
+    return ini_.GetValue(kSection, key, missing);
+  }
+
+  void Set(const char* key, const std::string& value) { ini_.SetValue(kSection, key, value.c_str()); }
+  void Set(const char* key, int value) { Set(key, IntToText(value)); }
+
+  std::string Save() const {
+    std::string text;
+    // A file that came with a UTF-8 signature keeps it.
+    ini_.Save(text, /*a_bAddSignature=*/ini_.IsUnicode());
+    return text;
+  }
+
+ private:
+  CSimpleIniA ini_;
+};
+
+std::string WithoutDoubleQuotes(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+}  // namespace
+
+void LoadSettings(ConversionSettings& settings, const std::string& path) {
+  SettingsIni ini;
+  // A file that cannot be read gives the same start as no file: the window must still come up.
+  if (ReadResult file = ReadWholeFile(path); file.error == 0) ini.Load(file.text);
+
+  settings.SelectFps(ini.Int(kFps, kMissingIndex));
+  settings.SelectLanguage(ini.Int(kLanguage, kMissingIndex));
+  settings.SetOffset(ini.Int(kOffset, kMissingNumber));
+  settings.SetOffsetOr(ini.Int(kOffsetOr, kMissingNumber));
+  settings.FontName = ini.Text(kFontName, kMissingFontName);
+  settings.FontStyle = ini.Int(kFontStyle, kMissingNumber);
+  settings.FontSize = ini.Int(kFontSize, kMissingNumber);
+  settings.SetFontCharset(ini.Int(kFontCharset, kMissingNumber));
+  settings.SelectColorAntialias(ini.Int(kColorAntialias, kMissingIndex));
+  settings.SelectColorOutline(ini.Int(kColorOutline, kMissingIndex));
+  settings.SelectColorText(ini.Int(kColorText, kMissingIndex));
+  settings.SelectAlign(ini.Int(kAlign, kMissingIndex));
+  settings.SelectOutlineWidth(ini.Int(kOutlineWidth, kMissingOutlineWidth));
+  settings.SetMethodFromText(ini.Text(kMethod, kMissingMethod), /*any_other_is_safe=*/false);
+  settings.ImagePALPath = WithoutDoubleQuotes(ini.Text(kImagePalPath, ""));
+  settings.ImageNTSCPath = WithoutDoubleQuotes(ini.Text(kImageNtscPath, ""));
+}
+
+void SaveSettings(const ConversionSettings& settings, const std::string& path) {
+  SettingsIni ini;
+  // The other sections and keys go back into the file, so an existing file that cannot be read must
+  // stop the save rather than be replaced by our keys alone.
+  ReadResult old_file = ReadWholeFile(path);
+  if (old_file.error == 0) {
+    ini.Load(old_file.text);
+  } else if (old_file.error != ENOENT) {
+    throw FileErrorFromErrno(path, old_file.error);
+  }
+
+  ini.Set(kFps, settings.Fps);
+  ini.Set(kLanguage, settings.Language);
+  ini.Set(kOffset, settings.Offset);
+  ini.Set(kOffsetOr, settings.OffsetOr);
+  ini.Set(kFontName, settings.FontName);
+  ini.Set(kFontStyle, settings.FontStyle);
+  ini.Set(kFontSize, settings.FontSize);
+  ini.Set(kFontCharset, settings.FontCharset);
+  ini.Set(kColorAntialias, settings.ColorAntialias.ItemIndex);
+  ini.Set(kColorOutline, settings.ColorOutline.ItemIndex);
+  ini.Set(kColorText, settings.ColorText.ItemIndex);
+  ini.Set(kAlign, settings.Align);
+  ini.Set(kOutlineWidth, settings.OutlineWidth);
+  ini.Set(kMethod, settings.MethodText());
+  ini.Set(kImagePalPath, Quoted(settings.ImagePALPath));
+  ini.Set(kImageNtscPath, Quoted(settings.ImageNTSCPath));
+
+  ReplaceFileContents(path, ini.Save());
+}
+
+}  // namespace quilldeck

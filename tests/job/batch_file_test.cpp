@@ -1,0 +1,212 @@
+#include "job/batch_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "job/errors.h"
+#include "temp_dir.h"
+
+namespace quilldeck {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+ConversionSettings Defaults(std::string subtitle) {
+  ConversionSettings s;
+  s.ResetToDefaults();
+  s.SubtitleFileName = std::move(subtitle);
+  return s;
+}
+
+TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
+  struct Case {
+    const char* name;
+    std::function<void(ConversionSettings&)> change;
+    std::string program_dir;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"defaults", [](auto&) {}, "C:\\Tools\\",
+       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
+      {"directory without its separator", [](auto&) {}, "C:\\Tools",
+       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
+      {"blanks in the font, no entries, safe method",
+       [](ConversionSettings& s) {
+         s.FontName = "Times New Roman";
+         s.SelectFps(-1);
+         s.SelectLanguage(-1);
+         s.SelectColorText(-1);
+         s.Method = kMethodPcDvdSafe;
+       },
+       "C:\\Tools\\",
+       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Times_New_Roman 1 0 20 0 30 -4 1 1 0 -1 -1 "
+       "-1 "
+       "3\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = Defaults("D:\\films\\my film.srt");
+    c.change(s);
+    EXPECT_EQ(BatchLine(s, c.program_dir, BatchFlavor::kWindows), c.expected);
+  }
+}
+
+TEST(BatchLine, PosixLineQuotesEveryWord) {
+  auto s = Defaults("/films/it's.srt");
+  EXPECT_EQ(BatchLine(s, "/opt/quilldeck/bin", BatchFlavor::kPosix),
+            "'/opt/quilldeck/bin/quilldeck' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
+            "'0' '2' '41' '2' '2'\n");
+}
+
+// The line a user gets is run by /bin/sh: whatever the path and the font hold, the program must
+// receive exactly its fifteen parameters and the shell must run nothing else.
+TEST(BatchLine, PosixScriptHandsTheWordsOverUntouched) {
+  TempDir dir;
+  WriteBytes(dir / "quilldeck", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/args.txt\"\n");
+  std::filesystem::permissions(dir / "quilldeck", std::filesystem::perms::owner_all);
+
+  const std::string subtitle = dir / "it's \"my\" $(touch pwned) `touch pwned2` \\ film;.srt";
+  auto s = Defaults(subtitle);
+  s.FontName = "Bit's \"Sans\" Pro";
+  s.SelectFps(-1);
+
+  BatchWriter writer(BatchFlavor::kPosix);
+  JobFlags flags{.CommandLineMode = false, .SubtitleReady = true, .WidthCheckPassed = true};
+  SilentFeedback feedback;
+  writer.ButtonBatchClick(
+      s, flags, feedback, [&] { return dir / "jobs.sh"; }, dir.path().string());
+
+  // A created script runs directly: it has its interpreter line and its owner may execute it.
+  const std::string command = "cd '" + dir.path().string() + "' && ./jobs.sh";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  const std::vector<std::string> expected = {
+      subtitle, "Bit's_\"Sans\"_Pro", "1", "0", "20", "0", "30", "-4", "1", "1", "0", "2", "41", "-1", "2"};
+  std::string received;
+  for (const auto& word : expected) received += word + "\n";
+  EXPECT_EQ(ReadBytes(dir / "args.txt"), received);
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned2"));
+}
+
+TEST(AppendBatchLine, CreatesOrAppendsAfterTheLastByte) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+    BatchFlavor flavor;
+    std::string after;
+    bool executable;
+  };
+  const Case cases[] = {
+      {"new shell script", std::nullopt, BatchFlavor::kPosix, "#!/bin/sh\nLINE\n", true},
+      {"new batch file", std::nullopt, BatchFlavor::kWindows, "LINE\n", false},
+      {"existing file", "first\n", BatchFlavor::kPosix, "first\nLINE\n", false},
+      {"last line without its end is joined", "first", BatchFlavor::kWindows, "firstLINE\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "jobs";
+    if (c.before) WriteBytes(path, *c.before);
+    AppendBatchLine(path, "LINE\n", c.flavor);
+    EXPECT_EQ(ReadBytes(path), c.after);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ((st.st_mode & S_IXUSR) != 0, c.executable);
+  }
+}
+
+// Records what the writer says and how often it asks for the file.
+struct BatchClicks {
+  TempDir dir;
+  struct Recorder : UserFeedback {
+    std::vector<std::string> messages;
+    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  } feedback;
+  std::vector<std::string> answers;
+  int asked = 0;
+  BatchWriter writer{BatchFlavor::kWindows};
+  ConversionSettings settings = Defaults("/films/a.srt");
+
+  void Click(bool ready = true, bool width_ok = true) {
+    JobFlags flags{.CommandLineMode = false, .SubtitleReady = ready, .WidthCheckPassed = width_ok};
+    writer.ButtonBatchClick(
+        settings, flags, feedback, [&] { return answers.at(asked++); }, "/opt/q/");
+  }
+};
+
+TEST(BatchWriter, RefusesWithoutACheckedSubtitle) {
+  struct Case {
+    bool ready, width_ok;
+    const char* message;
+  } cases[] = {{false, false, "Load a Srt/Sub/Txt"},
+               {false, true, "Load a Srt/Sub/Txt"},
+               {true, false, "Please use smaller fonts."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    BatchClicks clicks;
+    clicks.Click(c.ready, c.width_ok);
+    EXPECT_EQ(clicks.feedback.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(clicks.asked, 0);
+  }
+}
+
+TEST(BatchWriter, TwoJobsGoToTheFileChosenOnce) {
+  BatchClicks clicks;
+  const std::string path = clicks.dir / "jobs.bat";
+  clicks.answers = {path};
+  clicks.Click();
+  clicks.settings.FontSize = 30;
+  clicks.Click();
+  EXPECT_EQ(clicks.asked, 1);
+  EXPECT_EQ(ReadBytes(path),
+            "\"/opt/q/Quilldeck.exe\" \"/films/a.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"
+            "\"/opt/q/Quilldeck.exe\" \"/films/a.srt\" Arial 1 0 30 0 30 -4 1 1 0 2 41 2 2\r\n");
+  const std::string added = "Job added to Batch file: " + path;
+  EXPECT_EQ(clicks.feedback.messages, (std::vector<std::string>{added, added}));
+}
+
+TEST(BatchWriter, ACancelledChoiceWritesNothingAndAsksAgain) {
+  BatchClicks clicks;
+  const std::string path = clicks.dir / "jobs.bat";
+  clicks.answers = {"", path};
+  clicks.Click();
+  EXPECT_TRUE(clicks.feedback.messages.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(clicks.dir.path()));
+  clicks.Click();
+  EXPECT_EQ(clicks.asked, 2);
+  EXPECT_EQ(clicks.feedback.messages, std::vector<std::string>{"Job added to Batch file: " + path});
+}
+
+TEST(BatchWriter, AWriteErrorKeepsTheChosenFile) {
+  BatchClicks clicks;
+  const std::string path = clicks.dir / "missing/jobs.bat";
+  clicks.answers = {path};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      clicks.Click();
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_STREQ(e.what(), "File not found");
+      EXPECT_EQ(e.path(), path);
+    }
+  }
+  EXPECT_TRUE(clicks.feedback.messages.empty());
+  // Once the folder exists, the same file is used without asking again.
+  std::filesystem::create_directory(clicks.dir / "missing");
+  clicks.Click();
+  EXPECT_EQ(clicks.asked, 1);
+  EXPECT_EQ(clicks.writer.FileName(), path);
+  EXPECT_EQ(clicks.feedback.messages, std::vector<std::string>{"Job added to Batch file: " + path});
+}
+
+}  // namespace
+}  // namespace quilldeck
