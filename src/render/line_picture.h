@@ -16,7 +16,9 @@ constexpr Pixel PixelFromColor(Color c) {
   return 0xFF000000u | (Pixel(RedOf(c)) << 16) | (Pixel(GreenOf(c)) << 8) | Pixel(BlueOf(c));
 }
 // Red, green and blue of a pixel as a colour value (the fourth byte ignored).
-constexpr Color ColorFromPixel(Pixel p) { return MakeColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+constexpr Color ColorFromPixel(Pixel p) {
+  return MakeColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
 
 struct TLinePicture {
   int Width = 0;
@@ -31,7 +33,9 @@ struct TLinePicture {
     Pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   }
   Pixel* Row(int y) { return Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(Width); }
-  const Pixel* Row(int y) const { return Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(Width); }
+  const Pixel* Row(int y) const {
+    return Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(Width);
+  }
 };
 
 }  // namespace quilldeck

@@ -10,19 +10,36 @@
 
 namespace quilldeck {
 
+// How the rings are made. Both give the same pixels.
+enum class RenderMode {
+  kDilation,       // grow the glyph pixels by square dilation of bit masks (fast)
+  kRepeatedDraws,  // draw the text (2R+1)^2 + 9 + 1 times, shifted (the plain reference)
+};
+
 // The subtitle font of the settings.
 FontSpec SubtitleFont(const ConversionSettings& settings);
+
+// The outline reach R in pixels: the OutlineWidth entry's number. With no entry chosen there is no
+// outline ring: R is 1, and only the antialias ring is drawn.
+int OutlineReach(const ConversionSettings& settings);
 
 // A frame of 720 x H on key blue with both rows drawn; BandTop/BandHeight from PlaceLine.
 // `picture` is reused (no allocation when its size already fits).
 void RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,
-                        const ConversionSettings& settings, TLinePicture& picture);
+                        const ConversionSettings& settings, TLinePicture& picture,
+                        RenderMode mode = RenderMode::kDilation);
 TLinePicture RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,
-                                const ConversionSettings& settings);
+                                const ConversionSettings& settings, RenderMode mode = RenderMode::kDilation);
 
 // The layered drawing of both rows into an existing picture (the preview draws onto its background).
 // Touches no pixel outside the two rows' rings.
 void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1, std::string_view text2,
-              const TLineLayout& layout, const ConversionSettings& settings);
+              const TLineLayout& layout, const ConversionSettings& settings,
+              RenderMode mode = RenderMode::kDilation);
+
+// DrawRows by literal repeated drawing: the outline pass, the antialias pass and the text pass of the
+// first row, then of the second.
+void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
+                      std::string_view text2, const TLineLayout& layout, const ConversionSettings& settings);
 
 }  // namespace quilldeck

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "render/bit_mask.h"
+#include "render/line_picture.h"
+
 namespace quilldeck {
 
 struct FontSpec {
@@ -23,16 +26,46 @@ struct TextExtent {
   int Height = 0;  // ascent + descent of the face; 0 for an empty row
 };
 
+// What the selection of a FontSpec came to.
+struct SelectedFace {
+  std::string Family;  // the family fontconfig chose
+  int EmPixels = 0;    // the em height in pixels: points x 96 / 72, halves away from zero
+  int Ascent = 0;      // whole pixels above the baseline; the baseline is this far below a cell's top
+  int Descent = 0;     // whole pixels below the baseline
+  bool SyntheticBold = false;
+  bool SyntheticItalic = false;
+};
+
 class TextEngine {
  public:
+  // Used for a size of 0 (the settings file's value for a missing key).
+  static constexpr int kDefaultSizePt = 20;
+  // Ems above this are drawn at this size; no frame could show a larger glyph anyway.
+  static constexpr int kMaxEmPixels = 1000;
+
   TextEngine();
   ~TextEngine();
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;
 
-  // Selecting the font that is already selected costs nothing.
+  // Selecting the font that is already selected costs nothing. Before the first selection the engine
+  // uses fontconfig's default face at the default size. Throws Error only when no font is installed.
   void SelectFont(const FontSpec& spec);
   TextExtent Measure(std::string_view utf8);
+
+  const SelectedFace& Face();
+
+  // The pixels a row's glyphs (with underline and strike-out) cover when its cell's top-left corner is
+  // at (0, 0); may reach left of 0 or above 0. Empty for a row that covers nothing.
+  PixelRect InkBox(std::string_view utf8);
+
+  // The row's glyph pixels drawn at (x, y), restricted to `clip`, as a mask whose area is those pixels'
+  // bounding box grown by `margin` clear pixels on every side (an empty area when nothing is covered).
+  void RowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, int margin, BitMask& mask);
+
+  // The platform's "draw text": sets every pixel the row's glyphs cover at (x, y) to `color`, paints
+  // nothing else, clips at the picture's edges.
+  void DrawText(TLinePicture& picture, int x, int y, std::string_view utf8, Pixel color);
 
   class Impl;
   Impl& impl() { return *impl_; }

@@ -1,0 +1,497 @@
+#include "render/text_engine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "job/conversion_settings.h"
+#include "job/errors.h"
+#include "render/bidi_runs.h"
+#include "render/font_match.h"
+
+namespace quilldeck {
+
+namespace {
+
+constexpr int kPointsPerInch = 72;
+constexpr int kPixelsPerInch = 96;
+// FreeType and HarfBuzz (through hb-ft) give lengths in 26.6 fixed point.
+constexpr int kSubpixels = 64;
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP;
+// Synthetic emboldening widens a glyph by about a 24th of the em (at least one pixel).
+constexpr int kEmboldenDivisor = 24;
+// Synthetic oblique: x += 0.2126 y, FreeType's own slant for oblique faces (16.16 fixed point).
+constexpr FT_Fixed kObliqueShear = 0x0366A;
+constexpr FT_Fixed kFixedOne = 0x10000;
+// Without an OS/2 table the strike-out sits at this share of the ascent.
+constexpr double kFallbackStrikeoutShare = 0.3;
+
+// Bounds of the caches; passing one drops that cache whole (see Impl).
+constexpr size_t kMaxCachedGlyphs = 8192;
+constexpr size_t kMaxShapedRows = 16384;
+constexpr size_t kMaxOpenFaces = 16;
+
+// 26.6 to whole pixels, halves up; the same rounding for pen positions and widths, so a row's width
+// is where the pen stops after its last glyph.
+FT_Pos FloorDiv(FT_Pos v, FT_Pos d) {
+  return v >= 0 ? v / d : -((-v + d - 1) / d);
+}
+int RoundPixels(FT_Pos v) {
+  return static_cast<int>(FloorDiv(v + kSubpixels / 2, kSubpixels));
+}
+int CeilPixels(FT_Pos v) {
+  return static_cast<int>(-FloorDiv(-v, kSubpixels));
+}
+
+// Points to the em height in pixels, halves away from zero; a size of 0 takes the default size.
+int EmPixelsForPoints(int points) {
+  int64_t pt = points < 0 ? -int64_t{points} : int64_t{points};
+  if (pt == 0) pt = TextEngine::kDefaultSizePt;
+  const int64_t em = (pt * kPixelsPerInch * 2 + kPointsPerInch) / (2 * kPointsPerInch);
+  return static_cast<int>(std::clamp<int64_t>(em, 1, TextEngine::kMaxEmPixels));
+}
+
+uint8_t ReverseBits(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+  return b;
+}
+
+// A glyph rendered without antialiasing. Bits run left to right from the lowest bit of each byte, the
+// order the masks use, so a byte can be ORed into a mask with a shift.
+struct GlyphBitmap {
+  int Left = 0;  // from the pen position to the bitmap's left column
+  int Top = 0;   // from the baseline up to the bitmap's top row
+  int Width = 0;
+  int Rows = 0;
+  int BytesPerRow = 0;
+  std::vector<uint8_t> Bits;
+
+  bool Pixel(int x, int row) const {
+    return (Bits[static_cast<size_t>(row * BytesPerRow + x / 8)] >> (x % 8)) & 1;
+  }
+};
+
+// Glyph cache key: the face (its slot among the open faces), the em, the synthetic styles and the glyph.
+struct GlyphKey {
+  int FaceSlot = 0;
+  int EmPixels = 0;
+  bool Bold = false;
+  bool Italic = false;
+  uint32_t GlyphId = 0;
+
+  bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+  size_t operator()(const GlyphKey& k) const {
+    uint64_t h = static_cast<uint64_t>(k.FaceSlot);
+    h = h * 1000003u + static_cast<uint64_t>(k.EmPixels);
+    h = h * 4u + (k.Bold ? 2u : 0u) + (k.Italic ? 1u : 0u);
+    h = h * 1000003u + k.GlyphId;
+    return std::hash<uint64_t>{}(h);
+  }
+};
+
+struct PlacedGlyph {
+  const GlyphBitmap* Glyph = nullptr;  // owned by the glyph cache
+  int X = 0;  // bitmap's top-left in the cell: x from the cell's left, y from its top
+  int Y = 0;
+};
+
+// A row shaped in the selected font: glyphs in display order, left to right, placed in the cell.
+struct ShapedRow {
+  std::vector<PlacedGlyph> Glyphs;
+  std::vector<PixelRect> Lines;  // underline and strike-out, in cell coordinates
+  PixelRect Ink;
+  int Width = 0;
+};
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct FaceDeleter {
+  void operator()(FT_Face f) const { FT_Done_Face(f); }
+};
+using FacePtr = std::unique_ptr<FT_FaceRec_, FaceDeleter>;
+struct LibraryDeleter {
+  void operator()(FT_Library l) const { FT_Done_FreeType(l); }
+};
+using LibraryPtr = std::unique_ptr<FT_LibraryRec_, LibraryDeleter>;
+struct HbFontDeleter {
+  void operator()(hb_font_t* f) const { hb_font_destroy(f); }
+};
+struct HbBufferDeleter {
+  void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+};
+
+struct OpenFace {
+  std::string File;
+  int Index = 0;
+  FacePtr Face;
+};
+
+}  // namespace
+
+// Ownership:
+// - The engine owns the FreeType library, every face it opened, the HarfBuzz font of the selection
+//   and both caches; all of it dies with the engine.
+// - glyphs_: one bitmap per (face, em, synthetic style, glyph id), inserted on first use and dropped
+//   whole when it passes kMaxCachedGlyphs or when the open faces are dropped. Shaped rows point into
+//   it, so dropping it drops shaped_ too.
+// - shaped_: one shaped row per row text in the selected font; dropped on every change of font and
+//   when it passes kMaxShapedRows.
+// - faces_: opened on first use and kept (a font chosen again costs no file access); dropped, with
+//   both caches, when more than kMaxOpenFaces are open.
+class TextEngine::Impl {
+ public:
+  Impl() {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) throw Error("The font library could not be started");
+    library_.reset(library);
+    buffer_.reset(hb_buffer_create());
+  }
+
+  ~Impl() {
+    // The HarfBuzz font holds a reference to its face: release it before the faces go.
+    hb_font_.reset();
+    shaped_.clear();
+    glyphs_.clear();
+    faces_.clear();
+  }
+
+  void Select(const FontSpec& spec) {
+    if (selected_ && spec == spec_) return;
+    const bool bold = (spec.Style & kStyleBold) != 0;
+    const bool italic = (spec.Style & kStyleItalic) != 0;
+    const FontMatch match = MatchFont(spec.Name, bold, italic, spec.Charset);
+
+    hb_font_.reset();
+    shaped_.clear();
+    selected_ = false;
+    face_slot_ = OpenFaceSlot(match.File, match.FaceIndex);
+    FT_Face face = faces_[static_cast<size_t>(face_slot_)].Face.get();
+
+    face_info_ = {};
+    face_info_.Family = match.Family;
+    face_info_.EmPixels = EmPixelsForPoints(spec.SizePt);
+    face_info_.SyntheticBold = match.SyntheticBold;
+    face_info_.SyntheticItalic = match.SyntheticItalic;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(face_info_.EmPixels)) != 0) {
+      throw Error("The font \"" + match.File + "\" cannot be sized");
+    }
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    face_info_.Ascent = std::max(CeilPixels(metrics.ascender), 0);
+    face_info_.Descent = std::max(CeilPixels(-metrics.descender), 0);
+    embolden_ = match.SyntheticBold
+                    ? std::max<FT_Pos>(kSubpixels, (face_info_.EmPixels * kSubpixels / kEmboldenDivisor) &
+                                                       ~FT_Pos{kSubpixels - 1})
+                    : 0;
+    ComputeDecorations(face, spec.Style);
+
+    hb_font_.reset(hb_ft_font_create_referenced(face));
+    hb_ft_font_set_load_flags(hb_font_.get(), kLoadFlags);
+    spec_ = spec;
+    selected_ = true;
+  }
+
+  const SelectedFace& Face() {
+    EnsureSelected();
+    return face_info_;
+  }
+
+  TextExtent Measure(std::string_view text) {
+    if (text.empty()) return {};
+    const ShapedRow& row = Shaped(text);
+    return {row.Width, face_info_.Ascent + face_info_.Descent};
+  }
+
+  PixelRect InkBox(std::string_view text) {
+    if (text.empty()) return {};
+    return Shaped(text).Ink;
+  }
+
+  void RowCoverage(std::string_view text, int x, int y, const PixelRect& clip, int margin, BitMask& mask) {
+    if (text.empty()) {
+      mask.Reset({});
+      return;
+    }
+    const ShapedRow& row = Shaped(text);
+    const PixelRect area = row.Ink.Shifted(x, y).Intersected(clip);
+    if (area.Empty()) {
+      mask.Reset({});
+      return;
+    }
+    mask.Reset(area.Grown(margin));
+    for (const PlacedGlyph& placed : row.Glyphs) {
+      const GlyphBitmap& g = *placed.Glyph;
+      const int left = x + placed.X;
+      const int top = y + placed.Y;
+      for (int r = 0; r < g.Rows; ++r) {
+        const int fy = top + r;
+        if (fy < area.Top || fy >= area.Bottom) continue;
+        const uint8_t* bits = g.Bits.data() + static_cast<size_t>(r) * g.BytesPerRow;
+        for (int k = 0; k < g.BytesPerRow; ++k) {
+          mask.OrByte(left + 8 * k, fy, ClipByte(left + 8 * k, bits[k], area));
+        }
+      }
+    }
+    for (const PixelRect& line : row.Lines) mask.SetRect(line.Shifted(x, y).Intersected(area));
+  }
+
+  void DrawText(TLinePicture& picture, int x, int y, std::string_view text, Pixel color) {
+    if (text.empty()) return;
+    const ShapedRow& row = Shaped(text);
+    const PixelRect frame{0, 0, picture.Width, picture.Height};
+    for (const PlacedGlyph& placed : row.Glyphs) {
+      const GlyphBitmap& g = *placed.Glyph;
+      for (int r = 0; r < g.Rows; ++r) {
+        for (int c = 0; c < g.Width; ++c) {
+          const int px = x + placed.X + c;
+          const int py = y + placed.Y + r;
+          if (g.Pixel(c, r) && frame.Contains(px, py)) picture.Row(py)[px] = color;
+        }
+      }
+    }
+    for (const PixelRect& line : row.Lines) {
+      const PixelRect r = line.Shifted(x, y).Intersected(frame);
+      for (int py = r.Top; py < r.Bottom; ++py) {
+        for (int px = r.Left; px < r.Right; ++px) picture.Row(py)[px] = color;
+      }
+    }
+  }
+
+ private:
+  void EnsureSelected() {
+    if (!selected_) Select(FontSpec{});
+  }
+
+  // Keeps the bits of a byte whose pixels (x + i) lie within the area's columns.
+  static uint8_t ClipByte(int x, uint8_t bits, const PixelRect& area) {
+    uint32_t b = bits;
+    if (x < area.Left) b &= x + 8 <= area.Left ? 0u : ~((1u << (area.Left - x)) - 1);
+    if (x + 8 > area.Right) b &= x >= area.Right ? 0u : (1u << (area.Right - x)) - 1;
+    return static_cast<uint8_t>(b);
+  }
+
+  int OpenFaceSlot(const std::string& file, int index) {
+    for (size_t i = 0; i < faces_.size(); ++i) {
+      if (faces_[i].File == file && faces_[i].Index == index) return static_cast<int>(i);
+    }
+    if (faces_.size() >= kMaxOpenFaces) {
+      shaped_.clear();
+      glyphs_.clear();
+      faces_.clear();
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library_.get(), file.c_str(), index, &face) != 0) {
+      throw Error("The font file \"" + file + "\" cannot be read");
+    }
+    faces_.push_back({file, index, FacePtr(face)});
+    return static_cast<int>(faces_.size() - 1);
+  }
+
+  // Underline and strike-out as rows below and above the baseline, from the face's own metrics.
+  void ComputeDecorations(FT_Face face, int style) {
+    underline_ = {};
+    strikeout_ = {};
+    const FT_Fixed y_scale = face->size->metrics.y_scale;
+    const FT_Pos underline_thickness = FT_MulFix(face->underline_thickness, y_scale);
+    const int thickness_px = std::max(RoundPixels(underline_thickness), 1);
+    if (style & kStyleUnderline) {
+      // underline_position is the centre of the stroke, negative below the baseline.
+      const FT_Pos centre = FT_MulFix(face->underline_position, y_scale);
+      const int top_below_baseline = RoundPixels(-centre - underline_thickness / 2);
+      underline_ = {face_info_.Ascent + top_below_baseline, thickness_px};
+    }
+    if (style & kStyleStrikeOut) {
+      const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      int top_above_baseline = 0;
+      int size_px = thickness_px;
+      if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        top_above_baseline = RoundPixels(FT_MulFix(os2->yStrikeoutPosition, y_scale));
+        size_px = std::max(RoundPixels(FT_MulFix(os2->yStrikeoutSize, y_scale)), 1);
+      } else {
+        top_above_baseline = static_cast<int>(std::lround(face_info_.Ascent * kFallbackStrikeoutShare));
+      }
+      strikeout_ = {face_info_.Ascent - top_above_baseline, size_px};
+    }
+  }
+
+  const GlyphBitmap* Glyph(uint32_t glyph_id) {
+    const GlyphKey key{face_slot_, face_info_.EmPixels, face_info_.SyntheticBold, face_info_.SyntheticItalic,
+                       glyph_id};
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+    return &glyphs_.emplace(key, RenderGlyph(glyph_id)).first->second;
+  }
+
+  GlyphBitmap RenderGlyph(uint32_t glyph_id) {
+    GlyphBitmap out;
+    FT_Face face = faces_[static_cast<size_t>(face_slot_)].Face.get();
+    if (FT_Load_Glyph(face, glyph_id, kLoadFlags) != 0) return out;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      if (face_info_.SyntheticBold) FT_Outline_Embolden(&slot->outline, embolden_);
+      if (face_info_.SyntheticItalic) {
+        FT_Matrix shear{kFixedOne, kObliqueShear, 0, kFixedOne};
+        FT_Outline_Transform(&slot->outline, &shear);
+      }
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return out;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.width == 0 || bitmap.rows == 0) return out;
+    out.Left = slot->bitmap_left;
+    out.Top = slot->bitmap_top;
+    out.Width = static_cast<int>(bitmap.width);
+    out.Rows = static_cast<int>(bitmap.rows);
+    out.BytesPerRow = (out.Width + 7) / 8;
+    out.Bits.resize(static_cast<size_t>(out.BytesPerRow) * static_cast<size_t>(out.Rows));
+    for (int r = 0; r < out.Rows; ++r) {
+      const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch;
+      uint8_t* dst = out.Bits.data() + static_cast<size_t>(r) * out.BytesPerRow;
+      for (int k = 0; k < out.BytesPerRow; ++k) dst[k] = ReverseBits(src[k]);
+      // FreeType leaves the padding bits of a row's last byte undefined in principle; clear them.
+      if (const int tail = out.Width % 8; tail != 0)
+        dst[out.BytesPerRow - 1] &= static_cast<uint8_t>((1u << tail) - 1);
+    }
+    TrimBlankRows(out);
+    return out;
+  }
+
+  // Hinting can leave blank rows in a bitmap (a space may come back as a blank box); they cover
+  // nothing, and keeping them would widen the row's ink box.
+  static void TrimBlankRows(GlyphBitmap& g) {
+    auto blank = [&](int row) {
+      const auto begin = g.Bits.begin() + static_cast<std::ptrdiff_t>(row) * g.BytesPerRow;
+      return std::all_of(begin, begin + g.BytesPerRow, [](uint8_t b) { return b == 0; });
+    };
+    int first = 0;
+    while (first < g.Rows && blank(first)) ++first;
+    int last = g.Rows;
+    while (last > first && blank(last - 1)) --last;
+    if (first == last) {
+      g = GlyphBitmap{};
+      return;
+    }
+    g.Bits.erase(g.Bits.begin() + static_cast<std::ptrdiff_t>(last) * g.BytesPerRow, g.Bits.end());
+    g.Bits.erase(g.Bits.begin(), g.Bits.begin() + static_cast<std::ptrdiff_t>(first) * g.BytesPerRow);
+    g.Top -= first;
+    g.Rows = last - first;
+  }
+
+  const ShapedRow& Shaped(std::string_view text) {
+    EnsureSelected();
+    if (auto it = shaped_.find(text); it != shaped_.end()) return it->second;
+    if (glyphs_.size() > kMaxCachedGlyphs) {
+      shaped_.clear();
+      glyphs_.clear();
+    }
+    if (shaped_.size() >= kMaxShapedRows) shaped_.clear();
+    return shaped_.emplace(std::string(text), Shape(text)).first->second;
+  }
+
+  ShapedRow Shape(std::string_view text) {
+    ShapedRow row;
+    DecodeUtf8(text, code_points_);
+    VisualRuns(code_points_, runs_);
+    hb_buffer_t* buffer = buffer_.get();
+    FT_Pos pen = 0;
+    for (const BidiRun& run : runs_) {
+      hb_buffer_clear_contents(buffer);
+      // The whole row goes in as context, so that shaping at the run's ends sees its neighbours.
+      hb_buffer_add_utf32(buffer, code_points_.data(), static_cast<int>(code_points_.size()),
+                          static_cast<unsigned>(run.Start), run.Length);
+      hb_buffer_set_direction(buffer, run.RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+      hb_buffer_guess_segment_properties(buffer);
+      hb_shape(hb_font_.get(), buffer, nullptr, 0);
+      unsigned count = 0;
+      const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+      const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+      // HarfBuzz gives the glyphs of a right-to-left run already in display order.
+      for (unsigned i = 0; i < count; ++i) {
+        const GlyphBitmap* glyph = Glyph(infos[i].codepoint);
+        if (glyph->Rows > 0) {
+          PlacedGlyph placed;
+          placed.Glyph = glyph;
+          placed.X = RoundPixels(pen + positions[i].x_offset) + glyph->Left;
+          placed.Y = face_info_.Ascent - RoundPixels(positions[i].y_offset) - glyph->Top;
+          row.Ink = row.Ink.United({placed.X, placed.Y, placed.X + glyph->Width, placed.Y + glyph->Rows});
+          row.Glyphs.push_back(placed);
+        }
+        pen += positions[i].x_advance;
+        if (positions[i].x_advance != 0) pen += embolden_;
+      }
+    }
+    row.Width = std::max(RoundPixels(pen), 0);
+    for (const Decoration& d : {underline_, strikeout_}) {
+      if (d.Thickness > 0 && row.Width > 0) {
+        const PixelRect line{0, d.Top, row.Width, d.Top + d.Thickness};
+        row.Lines.push_back(line);
+        row.Ink = row.Ink.United(line);
+      }
+    }
+    return row;
+  }
+
+  struct Decoration {
+    int Top = 0;  // from the cell's top
+    int Thickness = 0;
+  };
+
+  LibraryPtr library_;
+  std::vector<OpenFace> faces_;
+  std::unordered_map<GlyphKey, GlyphBitmap, GlyphKeyHash> glyphs_;
+  std::unordered_map<std::string, ShapedRow, StringHash, std::equal_to<>> shaped_;
+  std::unique_ptr<hb_font_t, HbFontDeleter> hb_font_;
+  std::unique_ptr<hb_buffer_t, HbBufferDeleter> buffer_;
+
+  bool selected_ = false;
+  FontSpec spec_;
+  int face_slot_ = 0;
+  SelectedFace face_info_;
+  FT_Pos embolden_ = 0;
+  Decoration underline_;
+  Decoration strikeout_;
+
+  // Working storage of Shape, kept to spare allocations.
+  std::vector<uint32_t> code_points_;
+  std::vector<BidiRun> runs_;
+};
+
+TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
+TextEngine::~TextEngine() = default;
+
+void TextEngine::SelectFont(const FontSpec& spec) {
+  impl_->Select(spec);
+}
+TextExtent TextEngine::Measure(std::string_view utf8) {
+  return impl_->Measure(utf8);
+}
+const SelectedFace& TextEngine::Face() {
+  return impl_->Face();
+}
+PixelRect TextEngine::InkBox(std::string_view utf8) {
+  return impl_->InkBox(utf8);
+}
+void TextEngine::RowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, int margin,
+                             BitMask& mask) {
+  impl_->RowCoverage(utf8, x, y, clip, margin, mask);
+}
+void TextEngine::DrawText(TLinePicture& picture, int x, int y, std::string_view utf8, Pixel color) {
+  impl_->DrawText(picture, x, y, utf8, color);
+}
+
+}  // namespace quilldeck
