@@ -18,12 +18,34 @@ enum PixelValue : uint8_t {
   kPixelAntialias = 3,   // entry 0
 };
 
+// Every unit spans the full DVD frame width; a row codes its pixels 1..718 plus one more of the last
+// run's value, and the end-of-line code fills the last column.
+inline constexpr int kSubPictureWidth = 720;
+
+// Display control commands of a sub-picture unit.
+inline constexpr uint8_t kCmdStartDisplay = 0x01;
+inline constexpr uint8_t kCmdStopDisplay = 0x02;
+inline constexpr uint8_t kCmdSetColor = 0x03;         // 2 bytes: palette entries of values 3, 2 / 1, 0
+inline constexpr uint8_t kCmdSetContrast = 0x04;      // 2 bytes: contrast of values 3, 2 / 1, 0
+inline constexpr uint8_t kCmdSetDisplayArea = 0x05;   // 6 bytes: x start, x end, y start, y end, 12 bits each
+inline constexpr uint8_t kCmdSetFieldOffsets = 0x06;  // 2 x 2 bytes: top field, bottom field
+inline constexpr uint8_t kCmdEnd = 0xFF;
+
+// Value 3 -> entry 0, 2 -> entry 1, 1 -> entry 2, 0 -> entry 3 (the palette's blue).
+inline constexpr uint8_t kColorSelection[2] = {0x01, 0x23};
+// Values 3, 2 and 1 opaque (15), value 0 fully transparent.
+inline constexpr uint8_t kContrastSelection[2] = {0xFF, 0xF0};
+
 // Exact red/green/blue equality; the text colour wins over the outline, the outline over the antialias,
 // and pure blue over everything.
 uint8_t PixelValueOf(uint8_t red, uint8_t green, uint8_t blue, const DrawingColors& colors);
 
 // Ticks of 1024/90000 s, truncated; the low 16 bits are what the unit stores.
 uint16_t DisplayDelay(double duration_ms);
+
+// The code words of a run of `length` pixels of `value`, as nibbles (1 to 4 per word, a run of more than
+// 255 pixels split into 255-pixel words and the rest). A run of 0 pixels codes nothing.
+std::vector<uint8_t> RunCodeNibbles(int length, uint8_t value);
 
 // The coded bytes of one picture row (719 coded pixels, pad nibble, end-of-line code).
 std::vector<uint8_t> EncodeRow(const TLinePicture& picture, int y, const DrawingColors& colors);
