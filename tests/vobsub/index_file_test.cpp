@@ -75,7 +75,8 @@ const std::vector<std::string> kPalGreekHeader = {
     "# alt: English",
     "# Vob/Cell ID: 1, 1 (PTS: 0)",
 };
-// 60 entries, the palette section counting as one of them.
+// Indices of the lines that change with the settings. The header's 60 items hold 63 lines: the palette
+// section is four.
 constexpr size_t kSizeLine = 22, kPaletteLine = 50, kCustomLine = 53, kIdLine = 59;
 
 std::string CrLfText(const std::vector<std::string>& lines) {
