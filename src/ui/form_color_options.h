@@ -1,0 +1,53 @@
+// The colour options dialog: the colour method lives in its four option buttons. Leaving it by its
+// Close button refills the main window's colour lists for the chosen method; leaving it by the window's
+// close box does not.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace quilldeck::ui {
+
+class TFormColorOptions : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormColorOptions(QWidget* parent = nullptr);
+
+  // The method of the selected option button (0 to 3).
+  int Method() const;
+  // Selects the button of `method`; a method outside 0..3 selects nothing new.
+  void SetMethod(int method);
+
+  static QString DescriptionText(int method);
+  static QString InfoText();
+
+  QGroupBox* GroupBoxSelectMethod = nullptr;
+  QLabel* colors = nullptr;
+  QRadioButton* RadioButtonPC = nullptr;
+  QRadioButton* RadioButtonDVD = nullptr;
+  QRadioButton* RadioButtonPCDVD = nullptr;
+  QRadioButton* RadioButtonPCDVDSafe = nullptr;
+  QGroupBox* GroupBoxInfo = nullptr;
+  QPushButton* BitBtnDownloadIfo = nullptr;
+  QPushButton* BitBtnClose = nullptr;
+
+  void BitBtnCloseClick();
+  void BitBtnDownloadIfoClick();
+
+ signals:
+  // An option button became selected (by the user or by SetMethod).
+  void methodChanged(int method);
+  // The Close button: the main window refills its colour lists for Method().
+  void refreshColorBoxes();
+
+ private:
+  std::array<QRadioButton*, 4> buttons_{};
+};
+
+}  // namespace quilldeck::ui

@@ -1,0 +1,190 @@
+// The main window: its controls are views of the session's settings, its preview shows a subtitle
+// line over a PAL or NTSC picture as the VobSub will show it, and its buttons start the core's actions.
+// It is also the core's UserFeedback: message boxes, the progress bar, the event processing between
+// the lines of a run, and the disabling of the setting controls during a run.
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "job/batch_file.h"
+#include "job/command_line.h"
+#include "job/user_feedback.h"
+#include "ui/dialogs.h"
+#include "vobsub/conversion_session.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+namespace quilldeck::ui {
+
+class TFormAbout;
+class TFormColorOptions;
+
+inline const QString kMainCaption = QStringLiteral("Quilldeck By Brenholt");
+
+class TFormMain : public QWidget, public UserFeedback {
+  Q_OBJECT
+
+ public:
+  // `arguments` are the program's arguments after its own path; they decide the mode. `dialogs`
+  // answers for every modal box and dialog (QtDialogs when null).
+  explicit TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dialogs = nullptr,
+                     QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  // The state the window works on.
+  ConversionSession& Session() { return session_; }
+  ConversionSettings& Settings() { return session_.Settings; }
+  const JobFlags& Flags() const { return session_.Flags; }
+  TFormColorOptions& FormColorOptions() { return *form_color_options_; }
+  TFormAbout& FormAbout() { return *form_about_; }
+  Dialogs& GetDialogs() { return *dialogs_; }
+  // The picture the preview shows now.
+  const QImage& PreviewImage() const { return preview_image_; }
+
+  // Layout state: the panel at the top (0) or the bottom (1); the setting groups shown (1) or not (0).
+  int DockState() const { return dock_state_; }
+  int SettingsShown() const { return settings_shown_; }
+  // Which image-list picture each small button shows.
+  int DockPicture() const { return dock_picture_; }
+  int TogglePicture() const { return toggle_picture_; }
+  // The file names the dialogs hold.
+  const QString& OpenDialogsubFileName() const { return open_dialog_sub_; }
+  const std::string& BatchFileName() const { return batch_.FileName(); }
+
+  // Controls, named by kind and role.
+  QLabel* Preview = nullptr;
+  QFrame* PanelSettings = nullptr;
+  QGroupBox* GroupBoxInput = nullptr;
+  QPushButton* BitBtnLoadSrtTxt = nullptr;
+  QLineEdit* EditLoadSrt = nullptr;
+  QComboBox* ComboBoxFps = nullptr;
+  QGroupBox* GroupBoxOutput = nullptr;
+  QComboBox* ComboBoxVobsubLanguage = nullptr;
+  QGroupBox* GroupBoxFonts = nullptr;
+  QPushButton* BitBtnSelectFont = nullptr;
+  QSlider* TrackBarOffset = nullptr;
+  QSlider* TrackBarOffsetOr = nullptr;
+  QLabel* LabelOffset = nullptr;
+  QLabel* LabelOffset_or = nullptr;
+  QComboBox* ComboBoxAlign = nullptr;
+  QComboBox* ComboBoxOutlineWidth = nullptr;
+  QGroupBox* GroupBoxFontColor = nullptr;
+  QComboBox* ColorBoxAntialias = nullptr;
+  QComboBox* ColorBoxOutline = nullptr;
+  QComboBox* ColorBoxText = nullptr;
+  QPushButton* BitBtnColorOptions = nullptr;
+  QGroupBox* GroupBoxGeneralSettings = nullptr;
+  QPushButton* BitBtnDefaults = nullptr;
+  QPushButton* BitBtnChangeImage = nullptr;
+  QPushButton* BitBtnGenerateVobsub = nullptr;
+  QPushButton* BitBtnAddBatch = nullptr;
+  QPushButton* BitBtnAbout = nullptr;
+  QToolButton* BitBtnDockTopOrBottom = nullptr;
+  QToolButton* BitBtnToggleSettings = nullptr;
+  QListWidget* ListBoxPreview = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+
+  // Handlers.
+  void FormCreate();
+  // The start-up's activation step; runs once, at the first activation (later calls do nothing).
+  void FormActivate();
+  // Marks the activation step as done without running it (a run that needs neither the settings file
+  // nor the parameters, such as the screenshot).
+  void SkipActivation() { activated_ = true; }
+  void FormClose();
+  void ButtonLoadSrtClick();
+  void ButtonGenerateClick();
+  void ButtonBatchClick();
+  void ComboBoxFpsChange();
+  void BitBtnChangeImageClick();
+  void ColorBoxAntialiasChange();
+  void BitBtnSelectFontClick();
+  void BitBtnDefaultsClick();
+  void BitBtnDockTopOrBottomClick();
+  void BitBtnToggleSettingsClick();
+  void ButtonColorOptionsClick();
+  void ButtonAboutClick();
+  void ListBoxPreviewClick();
+  void TrackBarOffsetChange();
+  void TrackBarOffsetOrChange();
+  void ComboBoxFontSizeChange();
+
+  // Preview operations.
+  void LoadPreviewBackground();
+  void DrawPreviewLine(const std::string& text1, const std::string& text2);
+  // Refills the three colour lists for the colour options dialog's method, entries 1, 0 and 2.
+  void RefreshColorBoxes();
+
+  // UserFeedback.
+  void ShowMessage(std::string_view text) override;
+  void ShowError(std::string_view text) override;
+  void ProcessPendingEvents() override;
+  void SetProgress(int position, int maximum) override;
+  void PreviewListCleared() override;
+  void SubtitleAccepted(std::string_view path) override;
+  void SetBusyCaption(std::string_view caption) override;
+  void EnableSettingControls(bool enabled) override;
+
+ signals:
+  // A successful unattended run is complete: the program ends (without closing the window, so the
+  // settings file stays untouched).
+  void endProgramRequested();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ConnectControls();
+  void ApplyDockLayout(int state);
+  void ApplySettingsLayout(int shown);
+  // Puts every setting into its control without firing the controls' change handlers.
+  void ShowSettings();
+  void ShowColorBoxes();
+  void ShowOffsets();
+  void ShowPreviewImage();
+  void DrawSample();
+  void ShowSelectedLine();
+  void ActivateInteractive();
+  void ActivateUnattended();
+  // The load handler's work; false when an error ended it (already shown).
+  bool LoadSubtitle();
+  // Runs a handler body, showing any error of the core in an error box; false when one was shown.
+  template <typename Body>
+  bool Guarded(Body&& body);
+
+  std::unique_ptr<Dialogs> dialogs_;
+  ConversionSession session_;
+  TFormColorOptions* form_color_options_ = nullptr;
+  TFormAbout* form_about_ = nullptr;
+  BatchWriter batch_;
+  QStringList arguments_;
+  std::optional<CommandLineParameters> parameters_;
+  QImage preview_image_;
+  QString open_dialog_sub_;
+  QString open_dialog_pal_;
+  QString open_dialog_ntsc_;
+  int dock_state_ = 0;
+  int settings_shown_ = 1;
+  int dock_picture_ = 0;
+  int toggle_picture_ = 0;
+  int generate_depth_ = 0;
+  bool activated_ = false;
+};
+
+}  // namespace quilldeck::ui
