@@ -52,6 +52,9 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
   DilateSquare(masks.Glyphs, kAntialiasReach, masks.Scratch, masks.Inner);
   DilateSquare(masks.Glyphs, reach, masks.Scratch, masks.Outer);
 
+  // Colour by membership: bit 1 set for a glyph pixel, bit 0 for a pixel within 1 of the glyphs (every
+  // glyph pixel is, so index 2 never occurs).
+  const Pixel by_membership[4] = {colors.Outline, colors.Antialias, colors.Text, colors.Text};
   const int first_bit = visible.Left - area.Left;
   const int end_bit = visible.Right - area.Left;
   for (int py = visible.Top; py < visible.Bottom; ++py) {
@@ -62,12 +65,12 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
     Pixel* out = picture.Row(py);
     for (int k = first_bit / 64; k * 64 < end_bit; ++k) {
       uint64_t bits = outer[k] & BitsFrom(std::max(first_bit - k * 64, 0), std::min(end_bit - k * 64, 64));
+      const int word_x = area.Left + k * 64;  // frame x of the word's bit 0
+      const uint64_t g = glyphs[k];
+      const uint64_t a = inner[k];
       while (bits != 0) {
         const int j = std::countr_zero(bits);
-        const uint64_t bit = uint64_t{1} << j;
-        out[area.Left + k * 64 + j] = (glyphs[k] & bit)  ? colors.Text
-                                      : (inner[k] & bit) ? colors.Antialias
-                                                         : colors.Outline;
+        out[word_x + j] = by_membership[((g >> j) & 1) << 1 | ((a >> j) & 1)];
         bits &= bits - 1;
       }
     }
@@ -104,7 +107,7 @@ void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1,
     DrawRowsRepeated(engine, picture, text1, text2, layout, settings);
     return;
   }
-  engine.SelectFont(SubtitleFont(settings));
+  engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const RowColors colors = ColorsOf(settings);
   const int reach = OutlineReach(settings);
   DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors);
@@ -113,7 +116,7 @@ void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1,
 
 void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
                       std::string_view text2, const TLineLayout& layout, const ConversionSettings& settings) {
-  engine.SelectFont(SubtitleFont(settings));
+  engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const RowColors colors = ColorsOf(settings);
   const int reach = OutlineReach(settings);
   DrawRowRepeated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors);
@@ -126,7 +129,7 @@ void RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_
   if (picture.Width != kFrameWidth || picture.Height != height) picture.Resize(kFrameWidth, height);
   std::fill(picture.Pixels.begin(), picture.Pixels.end(), PixelFromColor(kKeyBlue));
 
-  engine.SelectFont(SubtitleFont(settings));
+  engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const TextExtent row1 = engine.Measure(text1);
   const TextExtent row2 = engine.Measure(text2);
   const TLineLayout layout =

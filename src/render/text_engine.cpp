@@ -37,6 +37,10 @@ constexpr FT_Fixed kFixedOne = 0x10000;
 // Without an OS/2 table the strike-out sits at this share of the ascent.
 constexpr double kFallbackStrikeoutShare = 0.3;
 
+// A row is laid out no further than this (26.6): glyphs beyond lie outside any frame, and pixel
+// coordinates stay far from the limits of int.
+constexpr FT_Pos kMaxPen = FT_Pos{1} << 30;
+
 // Bounds of the caches; passing one drops that cache whole (see Impl).
 constexpr size_t kMaxCachedGlyphs = 8192;
 constexpr size_t kMaxShapedRows = 16384;
@@ -206,6 +210,11 @@ class TextEngine::Impl {
     hb_ft_font_set_load_flags(hb_font_.get(), kLoadFlags);
     spec_ = spec;
     selected_ = true;
+  }
+
+  bool IsSelected(std::string_view name, int size_pt, int style, int charset) const {
+    return selected_ && spec_.Name == name && spec_.SizePt == size_pt && spec_.Style == style &&
+           spec_.Charset == charset;
   }
 
   const SelectedFace& Face() {
@@ -433,7 +442,9 @@ class TextEngine::Impl {
         }
         pen += positions[i].x_advance;
         if (positions[i].x_advance != 0) pen += embolden_;
+        if (pen > kMaxPen || pen < -kMaxPen) break;
       }
+      if (pen > kMaxPen || pen < -kMaxPen) break;
     }
     row.Width = std::max(RoundPixels(pen), 0);
     for (const Decoration& d : {underline_, strikeout_}) {
@@ -476,6 +487,11 @@ TextEngine::~TextEngine() = default;
 
 void TextEngine::SelectFont(const FontSpec& spec) {
   impl_->Select(spec);
+}
+void TextEngine::SelectFont(std::string_view name, int size_pt, int style, int charset) {
+  if (!impl_->IsSelected(name, size_pt, style, charset)) {
+    impl_->Select(FontSpec{std::string(name), size_pt, style, charset});
+  }
 }
 TextExtent TextEngine::Measure(std::string_view utf8) {
   return impl_->Measure(utf8);

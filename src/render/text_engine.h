@@ -51,6 +51,9 @@ class TextEngine {
   // Selecting the font that is already selected costs nothing. Before the first selection the engine
   // uses fontconfig's default face at the default size. Throws Error only when no font is installed.
   void SelectFont(const FontSpec& spec);
+  // The same from the four fields, without building a FontSpec when nothing changes (the renderer
+  // calls this for every line).
+  void SelectFont(std::string_view name, int size_pt, int style, int charset);
   TextExtent Measure(std::string_view utf8);
 
   const SelectedFace& Face();

@@ -33,7 +33,7 @@ bool RowsFit(int w1, int w2) {
 
 void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
                     UserFeedback& feedback, std::string_view text1, std::string_view text2) {
-  engine.SelectFont(SubtitleFont(settings));
+  engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const int w1 = std::abs(engine.Measure(text1).Width);
   const int w2 = std::abs(engine.Measure(text2).Width);
   if (RowsFit(w1, w2)) {

@@ -269,3 +269,37 @@ TEST(RenderSubtitleLine, ReusedPictureIsRedrawnFromScratch) {
 
 }  // namespace
 }  // namespace quilldeck
+
+namespace quilldeck {
+namespace {
+
+TEST(RenderSubtitleLine, OddInputStillGivesAFourColourFrame) {
+  struct Case {
+    const char* name;
+    const char* font;
+    int size;
+    std::string text1, text2;
+  } const cases[] = {
+      {"huge size", "Arial", 100000, "Big", "gj"},
+      {"negative size", "Arial", -12, "minus", "size"},
+      {"unknown font, size 0", "0", 0, "fallback", "face"},
+      {"broken UTF-8 and controls", "Arial", 20, "\xff\xfe\x80 a\tb\x01", "\xe2\x82"},
+      {"combining marks and a very long row", "DejaVu Sans", 20, std::string(5000, 'm') + "e\xcc\x81",
+       "\xd7\xa9\xd6\xb8\xd7\x9c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionSettings s = test::RenderSettings();
+    s.FontName = c.font;
+    s.FontSize = c.size;
+    TLinePicture picture;
+    ASSERT_NO_THROW(RenderSubtitleLine(SharedEngine(), c.text1, c.text2, s, picture));
+    const Colors colors = ColorsOf(s);
+    for (const Pixel p : picture.Pixels) {
+      ASSERT_TRUE(p == kBlue || p == colors.text || p == colors.outline || p == colors.antialias);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quilldeck
