@@ -75,12 +75,6 @@ FontMatch MatchFont(const std::string& family, bool bold, bool italic, int chars
   if (FcPatternGetString(match.get(), FC_FAMILY, 0, &found_family) == FcResultMatch && found_family) {
     found.Family = reinterpret_cast<const char*>(found_family);
   }
-  int weight = FC_WEIGHT_REGULAR;
-  FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
-  int slant = FC_SLANT_ROMAN;
-  FcPatternGetInteger(match.get(), FC_SLANT, 0, &slant);
-  found.SyntheticBold = bold && weight < FC_WEIGHT_DEMIBOLD;
-  found.SyntheticItalic = italic && slant == FC_SLANT_ROMAN;
   return found;
 }
 

@@ -18,8 +18,10 @@ struct FontMatch {
 // names no particular script: ANSI, DEFAULT, SYMBOL...).
 const char* CharsetLanguage(int charset);
 
-// The best installed face; an unknown name gives fontconfig's default face. Throws Error when no font
-// is installed at all.
+// The best installed face; an unknown name gives fontconfig's default face. Whether the face really
+// is bold or italic is for the caller to read from the face itself: fontconfig reports a regular face
+// chosen for a bold request as bold when its configuration asks for synthetic emboldening. Throws
+// Error when no font is installed at all.
 FontMatch MatchFont(const std::string& family, bool bold, bool italic, int charset);
 
 }  // namespace quilldeck

@@ -34,6 +34,10 @@ constexpr int kEmboldenDivisor = 24;
 // Synthetic oblique: x += 0.2126 y, FreeType's own slant for oblique faces (16.16 fixed point).
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 constexpr FT_Fixed kFixedOne = 0x10000;
+// FreeType's OS/2 version for a face without the table, and the OS/2 weight from which a face counts
+// as bold.
+constexpr FT_UShort kNoOs2Table = 0xFFFF;
+constexpr FT_UShort kSemiBoldWeight = 600;
 // Without an OS/2 table the strike-out sits at this share of the ascent.
 constexpr double kFallbackStrikeoutShare = 0.3;
 
@@ -192,15 +196,15 @@ class TextEngine::Impl {
     face_info_ = {};
     face_info_.Family = match.Family;
     face_info_.EmPixels = EmPixelsForPoints(spec.SizePt);
-    face_info_.SyntheticBold = match.SyntheticBold;
-    face_info_.SyntheticItalic = match.SyntheticItalic;
+    face_info_.SyntheticBold = bold && !FaceIsBold(face);
+    face_info_.SyntheticItalic = italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(face_info_.EmPixels)) != 0) {
       throw Error("The font \"" + match.File + "\" cannot be sized");
     }
     const FT_Size_Metrics& metrics = face->size->metrics;
     face_info_.Ascent = std::max(CeilPixels(metrics.ascender), 0);
     face_info_.Descent = std::max(CeilPixels(-metrics.descender), 0);
-    embolden_ = match.SyntheticBold
+    embolden_ = face_info_.SyntheticBold
                     ? std::max<FT_Pos>(kSubpixels, (face_info_.EmPixels * kSubpixels / kEmboldenDivisor) &
                                                        ~FT_Pos{kSubpixels - 1})
                     : 0;
@@ -288,6 +292,12 @@ class TextEngine::Impl {
     if (!selected_) Select(FontSpec{});
   }
 
+  static bool FaceIsBold(FT_Face face) {
+    if (face->style_flags & FT_STYLE_FLAG_BOLD) return true;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    return os2 != nullptr && os2->version != kNoOs2Table && os2->usWeightClass >= kSemiBoldWeight;
+  }
+
   // Keeps the bits of a byte whose pixels (x + i) lie within the area's columns.
   static uint8_t ClipByte(int x, uint8_t bits, const PixelRect& area) {
     uint32_t b = bits;
@@ -330,7 +340,7 @@ class TextEngine::Impl {
       const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
       int top_above_baseline = 0;
       int size_px = thickness_px;
-      if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+      if (os2 != nullptr && os2->version != kNoOs2Table && os2->yStrikeoutSize > 0) {
         top_above_baseline = RoundPixels(FT_MulFix(os2->yStrikeoutPosition, y_scale));
         size_px = std::max(RoundPixels(FT_MulFix(os2->yStrikeoutSize, y_scale)), 1);
       } else {
