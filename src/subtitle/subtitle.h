@@ -1,6 +1,7 @@
 // One loaded subtitle file: an ordered list of timed lines with up to three text rows each.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,12 +10,20 @@
 
 namespace quilldeck {
 
+// The two messages a load can show. The frame-rate message breaks its line with CR LF.
+inline constexpr std::string_view kUnsupportedFormatMessage = "Unsupported Subtitle Format !";
+inline constexpr std::string_view kMissingFpsMessage =
+    "Please write at the first line of your *.txt subtitle the FPS of this subtitle\r\n"
+    "Example: {1}{1}25.000";
+
 struct TSubtitleLine {
   std::string StartMs;  // milliseconds as canonical decimal text
   std::string EndMs;
   std::string Text1;  // UTF-8, tags removed
   std::string Text2;
   std::string Text3;
+
+  bool operator==(const TSubtitleLine&) const = default;
 };
 
 class TSubtitle {
@@ -39,9 +48,15 @@ class TSubtitle {
   static std::string MsToTimestamp(double ms);
   // The first occurrence of each of the twelve tags <u> <b> <i> <U> <B> <I> and their closing forms.
   static std::string RemoveTags(std::string_view text);
+  // The same on the caller's own text, without a copy.
+  static void RemoveTagsInPlace(std::string& text);
   static bool HasUtf8Bom(const std::string& file_name);
 
  private:
+  // The two readers; each stores its entries through AddLine and keeps `loaded_` up to date.
+  void ReadSrt(const std::string& file_name);
+  void ReadFrameBased(const std::string& file_name, UserFeedback& feedback);
+
   std::vector<TSubtitleLine> lines_;
   bool loaded_ = false;
   bool utf8_bom_ = false;

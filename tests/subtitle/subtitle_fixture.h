@@ -1,0 +1,73 @@
+// Shared helpers of the subtitle tests: a scratch folder for small subtitle files and a feedback that
+// records the messages a load shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "job/user_feedback.h"
+#include "subtitle/subtitle.h"
+
+namespace quilldeck::testing {
+
+class RecordingFeedback : public UserFeedback {
+ public:
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  std::vector<std::string> messages;
+};
+
+class SubtitleFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir_ = std::filesystem::temp_directory_path() / ("quilldeck_subtitle_test_" + name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Writes `bytes` unchanged to `name` inside the scratch folder and returns the full path.
+  std::string Write(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = dir_ / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  // Loads `bytes` written under `name` into a new subtitle.
+  TSubtitle Load(const std::string& name, std::string_view bytes) {
+    TSubtitle subtitle;
+    subtitle.LoadFromFile(Write(name, bytes), true, feedback_);
+    return subtitle;
+  }
+
+  std::filesystem::path dir_;
+  RecordingFeedback feedback_;
+};
+
+inline std::vector<TSubtitleLine> Entries(const TSubtitle& subtitle) {
+  std::vector<TSubtitleLine> entries;
+  for (int i = 1; i <= subtitle.Count(); ++i) entries.push_back(subtitle.GetLine(i));
+  return entries;
+}
+
+}  // namespace quilldeck::testing
+
+namespace quilldeck {
+
+inline void PrintTo(const TSubtitleLine& line, std::ostream* os) {
+  *os << "{" << line.StartMs << ", " << line.EndMs << ", \"" << line.Text1 << "\", \"" << line.Text2
+      << "\", \"" << line.Text3 << "\"}";
+}
+
+}  // namespace quilldeck
