@@ -223,9 +223,11 @@ int ColorIndex(const ColorBox& box, const std::string& text, const char* option)
 ConversionSettings SettingsFromOptions(const ConvertOptions& o) {
   ConversionSettings s;
   s.ResetToDefaults();
-  if (!s.SelectFps(IndexOf(FpsList(), o.fps)) && s.FpsText() != o.fps) {
+  const int fps = IndexOf(FpsList(), o.fps);
+  if (fps < 0) {
     throw InputError("--fps " + o.fps + " is not one of 23.976, 24.000, 25.000, 29.970, 30.000");
   }
+  s.SelectFps(fps);
   int lang = -1;
   for (size_t i = 0; i < LanguageList().size() && lang < 0; ++i) {
     if (LanguageList()[i].substr(0, 2) == o.lang || LanguageList()[i] == o.lang) lang = static_cast<int>(i);

@@ -48,7 +48,7 @@ std::string Quote(const std::string& word) {
 }
 
 // Runs a command line through /bin/sh in `dir`, capturing stdout and stderr.
-Result Run(const std::string& command, const fs::path& dir) {
+Result RunShell(const std::string& command, const fs::path& dir) {
   const fs::path out = dir / ".out", err = dir / ".err";
   const std::string line =
       "cd " + Quote(dir.string()) + " && " + command + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
@@ -108,8 +108,7 @@ TEST_F(CliTest, UnattendedRunExitCodesAndMessages) {
   };
   std::vector<Case> cases = {
       {"success", Params("good.srt"), 0, ""},
-      {"fourteen parameters", std::vector<std::string>(Params("good.srt").begin(), Params("good.srt").end() - 1),
-       2, "Usage"},
+      {"fourteen parameters", [] { auto p = Params("good.srt"); p.pop_back(); return p; }(), 2, "Usage"},
       {"placeholder word", [] { auto p = Params("good.srt"); p[13] = "fps"; return p; }(), 2, "Usage"},
       {"bad integer", Params("good.srt", "abc"), 2, "\"abc\" is an invalid integer"},
       {"missing file", Params("none.srt"), 1, "File not found"},
@@ -120,7 +119,7 @@ TEST_F(CliTest, UnattendedRunExitCodesAndMessages) {
   const std::string frames_before = ReadFile(dir_ / "frames.sub");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result r = Run(Cli(c.args), dir_);
+    const Result r = RunShell(Cli(c.args), dir_);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_EQ(r.out, "");
     if (c.stderr_has.empty()) {
@@ -140,7 +139,7 @@ TEST_F(CliTest, UnattendedRunExitCodesAndMessages) {
 TEST_F(CliTest, TooWideMessageQuotesTheRows) {
   WriteFile(dir_ / "wide.srt",
             "1\r\n00:00:01,000 --> 00:00:02,000\r\nA row far too wide for any DVD frame at this size\r\nrow two\r\n\r\n");
-  const Result r = Run(Cli(Params("wide.srt", "60")), dir_);
+  const Result r = RunShell(Cli(Params("wide.srt", "60")), dir_);
   EXPECT_NE(r.err.find("The string \nA row far too wide for any DVD frame at this size\nrow two\nis too long. "
                        "Please correct the SRT and reload it. You can just use a smaler font size."),
             std::string::npos)
@@ -170,13 +169,13 @@ TEST_F(CliTest, ConvertFormOptionsAndSummary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result r = Run(Cli(c.args), dir_);
+    const Result r = RunShell(Cli(c.args), dir_);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     if (!c.stderr_has.empty()) EXPECT_NE(r.err.find(c.stderr_has), std::string::npos) << r.err;
   }
   EXPECT_TRUE(fs::exists(dir_ / "out" / "a.idx"));
   EXPECT_NE(ReadFile(dir_ / "bad.srt").find("0a"), std::string::npos);
-  const Result r = Run(Cli({"--version"}), dir_);
+  const Result r = RunShell(Cli({"--version"}), dir_);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("quilldeck-cli 4.3"), std::string::npos);
 }
@@ -190,8 +189,8 @@ TEST_F(CliTest, ParallelJobsWriteTheSameBytesAsOneJob) {
     one.push_back(name);
     two.push_back(name);
   }
-  ASSERT_EQ(Run(Cli(one), dir_).exit_code, 0);
-  ASSERT_EQ(Run(Cli(two), dir_).exit_code, 0);
+  ASSERT_EQ(RunShell(Cli(one), dir_).exit_code, 0);
+  ASSERT_EQ(RunShell(Cli(two), dir_).exit_code, 0);
   for (int i = 0; i < 4; ++i) {
     for (const char* ext : {".idx", ".sub"}) {
       const std::string name = "f" + std::to_string(i) + ext;
@@ -218,18 +217,23 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST_F(CliTest, ThirdPartyReadersAcceptThePair) {
   if (!HaveTool("ffprobe") || !HaveTool("mkvmerge")) GTEST_SKIP() << "ffprobe or mkvmerge missing";
   WriteFile(dir_ / "film.srt", kThreeLines);
-  ASSERT_EQ(Run(Cli({"convert", "--fps", "25.000", "film.srt"}), dir_).exit_code, 0);
+  ASSERT_EQ(RunShell(Cli({"convert", "--fps", "25.000", "film.srt"}), dir_).exit_code, 0);
 
-  Result r = Run("ffprobe -v error -select_streams s:0 -show_entries packet=pts -of csv=p=0 film.idx", dir_);
+  // The index lists the starts in milliseconds; the packs carry them as 90 kHz time stamps.
+  Result r = RunShell("ffprobe -v error -select_streams s:0 -show_entries packet=pts -of csv=p=0 film.idx", dir_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"90000", "216000", "5621050"}));
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"1000", "2400", "62345"}));
+  r = RunShell("ffprobe -v error -f mpeg -show_entries packet=pts -of csv=p=0 film.sub", dir_);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"90000", "216000", "5611050"}));
 
   // Line 1 overlaps line 2: it ends 50 ms before line 2 starts; its delay is in 1024/90000 s ticks.
-  r = Run("ffprobe -v error -select_streams s:0 -show_frames -show_entries frame=end_display_time -of csv=p=0 "
-          "film.idx",
-          dir_);
+  r = RunShell("ffprobe -v error -select_streams s:0 -show_frames -of default=nw=1 film.idx", dir_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const auto ends = Lines(r.out);
+  std::vector<std::string> ends;
+  for (const auto& line : Lines(r.out)) {
+    if (line.starts_with("end_display_time=")) ends.push_back(line.substr(17));
+  }
   ASSERT_EQ(ends.size(), 3u) << r.out;
   const int expected_ms[] = {1350, 1600, 2655};
   for (int i = 0; i < 3; ++i) {
@@ -237,23 +241,25 @@ TEST_F(CliTest, ThirdPartyReadersAcceptThePair) {
     EXPECT_NEAR(std::stoi(ends[static_cast<size_t>(i)]), ticks * 1024 / 90, 1) << i;
   }
 
-  r = Run("ffmpeg -v error -i film.idx -map 0:s -c:s dvdsub -f null -", dir_);
+  r = RunShell("ffmpeg -v error -i film.idx -map 0:s -c:s dvdsub -f null -", dir_);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out + r.err, "");
 
-  r = Run("mkvmerge -q -o film.mkv film.idx", dir_);
+  r = RunShell("mkvmerge -q -o film.mkv film.idx", dir_);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
-// ffmpeg's dvdsub decoder gives back our rendered band pixel for pixel through the palette. The last
-// column is not coded, so it is left out of the comparison.
+// ffmpeg's dvdsub decoder gives back our rendered band pixel for pixel through the palette. A row's
+// pixel 0 is never coded, so the decoded row starts with our pixel 1: decoded x shows our x + 1. The
+// last two decoded columns (the repeated last pixel and the end-of-line fill) are left out.
 TEST_F(CliTest, DecodedBitmapEqualsTheRenderedBand) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
   WriteFile(dir_ / "one.srt", "1\r\n00:00:00,000 --> 00:00:05,000\r\nQuilldeck Ag\r\n<i>second</i> row\r\n");
-  ASSERT_EQ(Run(Cli({"convert", "--method", "pc", "--outline-color", "4", "one.srt"}), dir_).exit_code, 0);
-  const Result r = Run(
+  ASSERT_EQ(RunShell(Cli({"convert", "--method", "pc", "--outline-color", "4", "one.srt"}), dir_).exit_code, 0);
+  const Result r = RunShell(
       "ffmpeg -v error -f lavfi -i color=c=black:s=720x576:r=25 -i one.idx -filter_complex "
-      "'[0:v]format=rgb24[bg];[bg][1:s]overlay=format=rgb,format=rgb24' -frames:v 1 -f rawvideo -pix_fmt rgb24 "
+      "\"[0:v]format=rgb24[bg];[bg][1:s]overlay=format=rgb:eof_action=pass,format=rgb24,select='eq(n\\,25)'\" "
+      "-frames:v 1 -f rawvideo -pix_fmt rgb24 "
       "frame.rgb",
       dir_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -271,8 +277,8 @@ TEST_F(CliTest, DecodedBitmapEqualsTheRenderedBand) {
   int differences = 0, text_pixels = 0;
   for (int y = 0; y < picture.Height; ++y) {
     const bool in_band = y >= picture.BandTop && y < picture.BandTop + picture.BandHeight;
-    for (int x = 0; x < 719; ++x) {
-      const Color ours = ColorFromPixel(picture.Row(y)[x]);
+    for (int x = 0; x < 718; ++x) {
+      const Color ours = ColorFromPixel(picture.Row(y)[x + 1]);
       const uint8_t value = PixelValueOf(RedOf(ours), GreenOf(ours), BlueOf(ours), colors);
       Color expected = 0;  // transparent over black
       if (in_band && value != kPixelBackground) expected = ours;
