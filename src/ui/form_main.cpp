@@ -403,6 +403,9 @@ void TFormMain::ActivateUnattended() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+  // Closed in the middle of a run: stop it as the Abort button would, so that the run closes its files
+  // after the current line instead of converting on behind a window that is gone.
+  if (!session_.RunStopped()) ButtonGenerateClick();
   FormClose();
   event->accept();
 }

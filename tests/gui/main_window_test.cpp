@@ -368,6 +368,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->Settings().ColorAntialias.Selected(), MakeColor(0x7F, 0x7F, 0x7F));
   }
 
+  void ColorPickRedrawsOnlyWhileTheMainWindowIsActive() {
+    StartWithDefaults();
+    const QImage background = PreviewBackground(form_->Settings());
+    form_->ColorBoxText->setCurrentIndex(10);  // the window is not active: nothing is drawn
+    QCOMPARE(form_->Settings().ColorText.Selected(), MakeColor(0xFF, 0, 0));
+    QCOMPARE(form_->PreviewImage(), background);
+
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->ColorBoxText->setCurrentIndex(12);
+    QVERIFY(form_->PreviewImage() != background);
+    QVERIFY(rec_->boxes.isEmpty());
+  }
+
+  void ClosingDuringARunAbortsItAndStillSaves() {
+    StartWithDefaults();
+    std::vector<Row> rows;
+    for (int i = 1; i <= 6; ++i) rows.push_back({QStringLiteral("Line %1").arg(i), ""});
+    Load(WriteSrt(Path("six.srt"), rows));
+    rec_->Clear();
+    rec_->pending_event_calls = 0;
+    rec_->on_pending_events = [&](int call) {
+      if (call == 2) form_->close();
+    };
+    form_->show();
+    form_->BitBtnGenerateVobsub->click();
+    QCOMPARE(rec_->boxes, QStringList{"Operation Aborted"});
+    QCOMPARE(TimestampLines(Path("six.idx")), 2);
+    QVERIFY(QFile::exists(kSettingsFile));
+    QVERIFY(!form_->isVisible());
+  }
+
   void SettingsAreWrittenOnCloseAndReadBack() {
     {
       QFile file(kSettingsFile);
