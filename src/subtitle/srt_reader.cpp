@@ -31,7 +31,7 @@ struct TimeGroup {
 constexpr TimeGroup kTimeGroups[] = {{0, 2, 3600000}, {3, 2, 60000}, {6, 2, 1000}, {9, 3, 1}};
 
 bool HasArrow(std::string_view line) {
-  return line.substr(std::min(kArrowColumn, line.size()), 3) == kArrow;
+  return line.substr(std::min(kArrowColumn, line.size()), kArrow.size()) == kArrow;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // One loaded subtitle file: an ordered list of timed lines with up to three text rows each.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
