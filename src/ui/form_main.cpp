@@ -18,6 +18,7 @@
 #include <clocale>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job/errors.h"
@@ -317,9 +318,14 @@ void TFormMain::ConnectControls() {
 
   // A row change by mouse or keyboard shows the row; a click on the row already current shows it again
   // (after a frame-rate change the preview holds a bare background).
-  connect(ListBoxPreview, &QListWidget::currentRowChanged, this, [this](int) { ListBoxPreviewClick(); });
-  connect(ListBoxPreview, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
-    if (ListBoxPreview->row(item) == ListBoxPreview->currentRow()) ListBoxPreviewClick();
+  // A press on another row changes the current row first and is then reported as a press as well; it
+  // must draw once, or a row too wide would be reported twice.
+  connect(ListBoxPreview, &QListWidget::currentRowChanged, this, [this](int) {
+    row_changed_by_press_ = QApplication::mouseButtons() != Qt::NoButton;
+    ListBoxPreviewClick();
+  });
+  connect(ListBoxPreview, &QListWidget::itemPressed, this, [this](QListWidgetItem*) {
+    if (!std::exchange(row_changed_by_press_, false)) ListBoxPreviewClick();
   });
 }
 

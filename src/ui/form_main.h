@@ -185,6 +185,7 @@ class TFormMain : public QWidget, public UserFeedback {
   int toggle_picture_ = 0;
   int generate_depth_ = 0;
   bool activated_ = false;
+  bool row_changed_by_press_ = false;
 };
 
 }  // namespace quilldeck::ui

@@ -1,6 +1,7 @@
 // The desktop program's windows, driven as a user would: clicks, list choices, slider moves. Every box
 // and dialog is answered by the Recorder; the settings file lives in a temporary working directory.
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -80,6 +81,17 @@ int TimestampLines(const QString& idx_path) {
 QStringList UnattendedArguments(const QString& subtitle) {
   return {subtitle, "Arial", "1", "0", "20", "0", "30", "-4", "1", "1", "0", "2", "41", "2", "2"};
 }
+
+// Stands in for the web browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
 
 }  // namespace
 
@@ -542,6 +554,63 @@ class MainWindowTest : public QObject {
       }
     }
     QVERIFY(any_text);
+  }
+
+  void ClickingARowDrawsItOnceEvenWhenItIsCurrent() {
+    StartWithDefaults();
+    Load(WriteSrt(Path("rows.srt"), {{"First", ""}, {"Second", "row"}}));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    const auto click_row = [this](int row) {
+      QListWidget* list = form_->ListBoxPreview;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    // A frame-rate change leaves the bare background; a click on the current row draws it again.
+    form_->ComboBoxFps->setCurrentIndex(3);
+    const QImage bare = form_->PreviewImage();
+    click_row(0);
+    QVERIFY(form_->PreviewImage() != bare);
+
+    // A row too wide for the preview is reported once per click, whether or not the row was current.
+    form_->ComboBoxFps->setCurrentIndex(2);
+    form_->Settings().FontSize = 200;
+    rec_->Clear();
+    click_row(1);
+    QCOMPARE(rec_->boxes.size(), 1);
+    QVERIFY(rec_->boxes[0].endsWith("is too long."));
+    click_row(1);
+    QCOMPARE(rec_->boxes.size(), 2);
+  }
+
+  void BuiltInBackgroundsAreTheFrameSizedBitmaps() {
+    const std::pair<QString, qint64> backgrounds[] = {{kBuiltInPal, 1244214}, {kBuiltInNtsc, 1036854}};
+    for (const auto& [name, size] : backgrounds) {
+      QFile file(name);
+      QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+      QCOMPARE(file.size(), size);
+      const QByteArray header = file.read(54);
+      QVERIFY(header.startsWith("BM"));
+      QCOMPARE(int(quint8(header[28])), 24);  // bits per pixel
+      QCOMPARE(int(quint8(header[30])), 0);   // no compression
+    }
+  }
+
+  void DownloadIfoOpensTheArchiveAndKeepsTheDialog() {
+    StartWithDefaults();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    QDesktopServices::setUrlHandler("http", &catcher, "Open");
+    rec_->modal_script = [](QDialog& dialog) {
+      static_cast<TFormColorOptions&>(dialog).BitBtnDownloadIfo->click();
+    };
+    form_->BitBtnColorOptions->click();
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+    QCOMPARE(catcher.urls.size(), 1);
+    QVERIFY(catcher.urls[0].toString().endsWith("/divx/Downloads/ifo.zip"));
+    QVERIFY(form_->FormColorOptions().isVisible());
+    QCOMPARE(form_->FormColorOptions().Method(), 2);
+    form_->FormColorOptions().close();
   }
 
   void UnattendedRunConvertsWithoutMessagesAndEnds() {
