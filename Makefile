@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench clean fuzz test-sanitize
 
 all: build
 
@@ -20,6 +20,7 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=20
 
 demo: build
 	@if [ -x $(BUILD_DIR)/bin/quilldeck-cli ]; then \
@@ -35,3 +36,31 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log
+
+# The libFuzzer entries (tests/fuzz/x_fuzzer.cpp -> fuzz_x), built with clang in their own tree and run for
+# FUZZ_SECONDS each. `bash scripts/install-deps.sh --fuzz` brings clang on a fresh machine.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
+FUZZ_ENTRIES := $(patsubst tests/fuzz/%_fuzzer.cpp,fuzz_%,$(wildcard tests/fuzz/*_fuzzer.cpp))
+
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_COMPILER=/usr/bin/clang++-14 -DQUILLDECK_FUZZ=ON -DQUILLDECK_BUILD_GUI=OFF -DQUILLDECK_BUILD_BENCH=OFF \
+	  > $(FUZZ_BUILD_DIR).configure.log 2>&1 || { cat $(FUZZ_BUILD_DIR).configure.log; exit 1; }
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(FUZZ_ENTRIES)
+	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own tree.
+# -O1 keeps the sanitized tests fast enough while the stacks stay readable.
+ASAN_BUILD_DIR ?= build-asan
+SANITIZE_GUI ?= ON
+
+test-sanitize: deps
+	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	  -DQUILLDECK_SANITIZE=ON -DQUILLDECK_BUILD_GUI=$(SANITIZE_GUI) -DQUILLDECK_BUILD_BENCH=OFF \
+	  > $(ASAN_BUILD_DIR).configure.log 2>&1 || { cat $(ASAN_BUILD_DIR).configure.log; exit 1; }
+	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
+	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -21,8 +21,8 @@ namespace quilldeck::fuzz {
   __builtin_trap();
 }
 
-#define QD_FUZZ_CHECK(condition) \
-  do {                           \
+#define QD_FUZZ_CHECK(condition)                           \
+  do {                                                     \
     if (!(condition)) ::quilldeck::fuzz::Fail(#condition); \
   } while (false)
 
@@ -77,9 +77,7 @@ class ByteReader {
     return low + static_cast<int>(raw % span);
   }
   // The rest of the input.
-  std::string_view Rest() const {
-    return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
-  }
+  std::string_view Rest() const { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
 
  private:
   std::span<const uint8_t> bytes_;

@@ -4,7 +4,7 @@
 // the picture pixel it codes), a display area inside the frame, 2048-byte packs whose payloads
 // reassemble to the unit. Settings go across and beyond their ranges on purpose; font sizes reach 200.
 //
-// Input: twelve setting bytes (see ReadSettings), eight time bytes, then the text, whose first line
+// Input: fourteen setting bytes (see ReadSettings), eight time bytes, then the text, whose first line
 // feed separates row 1 from row 2.
 #include <algorithm>
 #include <cstdint>
