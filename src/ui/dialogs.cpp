@@ -11,7 +11,10 @@ namespace quilldeck::ui {
 namespace {
 
 void Box(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-  QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+  // The texts break their lines with CR LF; Qt's labels break at LF and would show the CR.
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(icon, QApplication::applicationDisplayName(), shown, QMessageBox::Ok, parent);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

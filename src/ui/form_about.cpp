@@ -102,7 +102,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
   ImageBrenholt->setPixmap(MakerPicture());
   ImageBrenholt->setGeometry(10, 10, 81, 81);
 
-  Label(this, QStringLiteral("Made by :"), QPoint(104, 42));
+  Label(this, QStringLiteral("Made by :"), QPoint(104, 50));
   LabelMadeByBrenholt = new ClickableLabel(this);
   LabelMadeByBrenholt->setText(QStringLiteral("Brenholt"));
   QFont link_font = LabelMadeByBrenholt->font();
@@ -110,29 +110,33 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
   link_font.setUnderline(true);
   LabelMadeByBrenholt->setFont(link_font);
   LabelMadeByBrenholt->setStyleSheet(QStringLiteral("color: blue;"));
-  LabelMadeByBrenholt->move(168, 42);
+  LabelMadeByBrenholt->move(168, 50);
   LabelMadeByBrenholt->adjustSize();
 
   LabelInfo = new QLabel(this);
-  LabelInfo->setGeometry(104, 62, kClientWidth - 110, 84);
+  // Five long lines: a smaller face lets them run the whole width under the picture.
+  QFont info_font = LabelInfo->font();
+  info_font.setPixelSize(11);
+  LabelInfo->setFont(info_font);
+  LabelInfo->setGeometry(10, 94, kClientWidth - 20, 72);
   LabelInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   MemoInfo = new QPlainTextEdit(this);
   MemoInfo->setReadOnly(true);
   MemoInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  MemoInfo->setGeometry((kClientWidth - 640) / 2, 150, 640, 250);
+  MemoInfo->setGeometry((kClientWidth - 640) / 2, 168, 640, 250);
 
-  Label(this, QStringLiteral("Special Thanks to:"), QPoint(24, 408));
+  Label(this, QStringLiteral("Special Thanks to:"), QPoint(24, 420));
   Label(this, QStringLiteral("Everyone who sent the subtitles that broke the early versions"),
-        QPoint(40, 426), true);
+        QPoint(40, 436), true);
   Label(this, QStringLiteral("The authors of the DVD sub-picture notes that made the encoder possible"),
-        QPoint(40, 444), true);
-  Label(this, QStringLiteral("The people behind Qt, FreeType, HarfBuzz and FriBidi"), QPoint(40, 462), true);
+        QPoint(40, 452), true);
+  Label(this, QStringLiteral("The people behind Qt, FreeType, HarfBuzz and FriBidi"), QPoint(40, 468), true);
 
-  BitBtnQuilldeckHome = Button(this, QStringLiteral("Quilldeck homepage"), QRect(16, 488, 140, 28));
-  BitBtnStackweave = Button(this, QStringLiteral("Mux Vobsubs [Stackweave]"), QRect(162, 488, 170, 28));
-  BitBtnDocumentation = Button(this, QStringLiteral("Documentation"), QRect(338, 488, 120, 28));
-  BitBtnCheckForUpdates = Button(this, QStringLiteral("Check for updates"), QRect(464, 488, 130, 28));
+  BitBtnQuilldeckHome = Button(this, QStringLiteral("Quilldeck homepage"), QRect(16, 490, 140, 28));
+  BitBtnStackweave = Button(this, QStringLiteral("Mux Vobsubs [Stackweave]"), QRect(162, 490, 170, 28));
+  BitBtnDocumentation = Button(this, QStringLiteral("Documentation"), QRect(338, 490, 120, 28));
+  BitBtnCheckForUpdates = Button(this, QStringLiteral("Check for updates"), QRect(464, 490, 130, 28));
 
   ImageDonate = new ClickableLabel(this);
   ImageDonate->setPixmap(DonatePicture());

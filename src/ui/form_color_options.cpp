@@ -58,7 +58,7 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   setFixedSize(kClientWidth, kClientHeight);
 
   GroupBoxSelectMethod = new QGroupBox(QStringLiteral("Select Method"), this);
-  GroupBoxSelectMethod->setGeometry(8, 8, kClientWidth - 16, 418);
+  GroupBoxSelectMethod->setGeometry(8, 8, kClientWidth - 16, 426);
 
   auto* colors_label = new QLabel(QStringLiteral("Colors Example"), GroupBoxSelectMethod);
   colors_label->move(12, 24);
@@ -73,14 +73,14 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   heading_font.setPixelSize(kHeadingPixelHeight);
   heading->setFont(heading_font);
   heading->setStyleSheet(QStringLiteral("color: red;"));
-  heading->move(100, 24);
+  heading->move(116, 22);
   heading->adjustSize();
 
   auto* group = new QButtonGroup(this);
   const auto captions = MethodCaptions();
   // Each option with its description under it; the descriptions differ much in length.
-  constexpr int kOptionTop[kMethodCount] = {60, 150, 254, 306};
-  constexpr int kDescriptionHeight[kMethodCount] = {64, 78, 28, 90};
+  constexpr int kOptionTop[kMethodCount] = {56, 146, 250, 314};
+  constexpr int kDescriptionHeight[kMethodCount] = {64, 78, 36, 90};
   for (int method = 0; method < kMethodCount; ++method) {
     auto* button = new QRadioButton(QString::fromUtf8(captions[method].data(), captions[method].size()),
                                     GroupBoxSelectMethod);
@@ -105,11 +105,11 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   RadioButtonPCDVD->setChecked(true);
 
   GroupBoxInfo = new QGroupBox(QStringLiteral("Info"), this);
-  GroupBoxInfo->setGeometry(8, 432, kClientWidth - 16, 110);
+  GroupBoxInfo->setGeometry(8, 440, kClientWidth - 16, 104);
   auto* info = new QLabel(InfoText(), GroupBoxInfo);
   info->setWordWrap(true);
   info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  info->setGeometry(12, 24, GroupBoxInfo->width() - 24, 76);
+  info->setGeometry(12, 22, GroupBoxInfo->width() - 24, 74);
 
   BitBtnDownloadIfo = new QPushButton(QStringLiteral("Download Ifo"), this);
   BitBtnDownloadIfo->setGeometry(8, 554, 130, 32);

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "ui/dialogs.h"
+#include "ui/form_about.h"
+#include "ui/form_color_options.h"
 #include "ui/form_main.h"
 
 namespace quilldeck::ui {
@@ -70,7 +72,16 @@ int RunScreenshot(const QString& png_path) {
     }
   }
   QCoreApplication::processEvents();
-  const QPixmap picture = form.grab();
+  // QUILLDECK_SCREENSHOT_WINDOW picks another of the three windows: "about" or "colors".
+  const QString window = qEnvironmentVariable("QUILLDECK_SCREENSHOT_WINDOW");
+  QWidget* shown = &form;
+  if (window == QLatin1String("about")) shown = &form.FormAbout();
+  if (window == QLatin1String("colors")) shown = &form.FormColorOptions();
+  if (shown != &form) {
+    shown->show();
+    QCoreApplication::processEvents();
+  }
+  const QPixmap picture = shown->grab();
   if (!picture.save(png_path, "PNG")) {
     std::fprintf(stderr, "quilldeck screenshot: cannot write %s\n", png_path.toLocal8Bit().constData());
     return 1;
