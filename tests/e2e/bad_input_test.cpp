@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,7 @@ constexpr size_t kPackHeaderSize = 14;
 
 struct Result {
   int exit_code = -1;
+  std::string out;
   std::string err;
 };
 
@@ -63,16 +65,18 @@ std::string Quote(const std::string& word) {
   return q + "'";
 }
 
-// Runs a command line through /bin/sh in `dir` under a time limit, capturing stderr (stdout is dropped).
+// Runs a command line through /bin/sh in `dir` under a time limit, capturing stdout and stderr.
 Result RunShell(const std::string& command, const fs::path& dir, int timeout_seconds) {
-  const fs::path err = dir / ".err";
+  const fs::path out = dir / ".out", err = dir / ".err";
   const std::string line = "cd " + Quote(dir.string()) + " && timeout -k 10 " +
-                           std::to_string(timeout_seconds) + " " + command + " >/dev/null 2>" +
-                           Quote(err.string());
+                           std::to_string(timeout_seconds) + " " + command + " >" + Quote(out.string()) +
+                           " 2>" + Quote(err.string());
   const int status = std::system(line.c_str());
   Result r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadFile(out);
   r.err = ReadFile(err);
+  fs::remove(out);
   fs::remove(err);
   return r;
 }
@@ -227,10 +231,16 @@ class BadInputTest : public ::testing::Test {
         ASSERT_TRUE(fs::exists(idx) && fs::exists(sub) && fs::exists(help));
         const int units = ReadPairBack(idx, sub);
         if (c.units >= 0) EXPECT_EQ(units, c.units);
-        if (c.players_read && HaveTool("ffmpeg")) {
-          const Result decoded = RunShell("ffmpeg -nostdin -v error -i " + Quote(idx.filename().string()) +
-                                              " -map 0:s -c:s dvdsub -f null -",
-                                          dir, c.timeout);
+        if (c.players_read && HaveTool("ffmpeg") && HaveTool("ffprobe")) {
+          // ffprobe's VobSub reader lists every unit the index names, and ffmpeg decodes each one.
+          const std::string name = Quote(idx.filename().string());
+          const Result listed =
+              RunShell("ffprobe -v error -select_streams s:0 -show_entries packet=pos -of csv=p=0 " + name,
+                       dir, c.timeout);
+          EXPECT_EQ(listed.err, "");
+          EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), units);
+          const Result decoded = RunShell(
+              "ffmpeg -nostdin -v error -i " + name + " -map 0:s -c:s dvdsub -f null -", dir, c.timeout);
           EXPECT_EQ(decoded.exit_code, 0) << decoded.err.substr(0, 2000);
           EXPECT_EQ(decoded.err, "");
         }
@@ -340,6 +350,14 @@ TEST_F(BadInputTest, EachCaseEndsCleanlyWithItsExitCode) {
          return Params("frames.txt");
        },
        kExitFailed, "\"2147483680\" is an invalid integer", Outputs::kNone},
+      // A negative frame gives a negative start, which the index's time form writes with a minus sign
+      // inside ("00:00:-2:000"); ffmpeg reads the pair but complains of a time going backwards.
+      {"a negative frame number",
+       [](const fs::path& d) {
+         WriteFile(d / "negative.txt", "{1}{1}25.000\r\n{-50}{10}Negative\r\n{25}{50}Fine\r\n");
+         return Params("negative.txt");
+       },
+       kExitOk, "", Outputs::kPair, 3, /*players_read=*/false},
       // Nothing orders or checks the times; the unit's stop delay takes the wrapped tick count.
       {"a start after its end",
        [](const fs::path& d) {

@@ -32,8 +32,9 @@ using quilldeck::TLinePicture;
 constexpr int kMaxFontSize = 200;
 // Rows longer than this only repeat what shorter ones already exercise, and cost time at large sizes.
 constexpr size_t kMaxTextBytes = 96;
-// The literal repeated-drawing renderer is slow; compare against it only for short rows.
+// The literal repeated-drawing renderer is slow; compare against it only for short rows of moderate size.
 constexpr size_t kMaxOracleTextBytes = 12;
+constexpr int kMaxOracleFontSize = 72;
 
 constexpr std::string_view kFontNames[] = {"Arial", "Times New Roman", "DejaVu Sans", "No Such Font Family",
                                            ""};
@@ -289,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const quilldeck::DrawingColors colors = quilldeck::DrawingColorsOf(settings);
   CheckPixels(picture, colors);
 
-  if (text.size() <= kMaxOracleTextBytes && (data[0] & 1)) {
+  if (text.size() <= kMaxOracleTextBytes && settings.FontSize <= kMaxOracleFontSize && (data[0] & 1)) {
     // The dilation renderer must match the literal repeated drawing pixel for pixel.
     TLinePicture reference;
     quilldeck::RenderSubtitleLine(Engine(), text1, text2, settings, reference,
