@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
+#include <mutex>
 
 #include "job/errors.h"
 
@@ -47,6 +48,11 @@ const char* CharsetLanguage(int charset) {
 }
 
 FontMatch MatchFont(const std::string& family, bool bold, bool italic, int charset) {
+  // The command-line program converts several files at once, each thread with its own engine; they
+  // share fontconfig's one current configuration, which is loaded lazily on first use. Matching is
+  // rare (once per font change), so one lock costs nothing and keeps that first load single.
+  static std::mutex match_mutex;
+  std::lock_guard lock(match_mutex);
   PatternPtr pattern(FcPatternCreate());
   if (!pattern) throw Error("Out of memory while choosing a font");
   if (!family.empty()) {
