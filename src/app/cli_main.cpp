@@ -187,6 +187,7 @@ struct ConvertOptions {
   std::string output_dir;
   int jobs = 0;
   bool verbose = false;
+  std::string render_mode = "dilation";
 };
 
 int IndexOf(std::span<const std::string_view> list, std::string_view text) {
@@ -266,12 +267,13 @@ struct FileResult {
   std::string reason;
 };
 
-FileResult ConvertOne(const ConversionSettings& settings, const std::string& file, const std::string& output_dir,
-                      bool several, ProgressLine& progress, int index) {
+FileResult ConvertOne(const ConversionSettings& settings, RenderMode mode, const std::string& file,
+                      const std::string& output_dir, bool several, ProgressLine& progress, int index) {
   StderrFeedback feedback(several ? file + ": " : "", &progress, index);
   ConversionSession session(feedback);
   session.Flags.CommandLineMode = true;
   session.Settings = settings;
+  session.Mode = mode;
   session.OutputDir = output_dir;
   try {
     if (!session.LoadSubtitleFile(file)) return {false, "not loaded"};
@@ -307,6 +309,8 @@ int RunConvert(const ConvertOptions& options) {
     std::fprintf(stderr, "quilldeck-cli: --output-dir %s is not a folder\n", options.output_dir.c_str());
     return kExitUsage;
   }
+  const RenderMode mode =
+      options.render_mode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation;
   const int files = static_cast<int>(options.files.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = std::clamp(options.jobs > 0 ? options.jobs : static_cast<int>(cores), 1, std::max(1, files));
@@ -317,7 +321,7 @@ int RunConvert(const ConvertOptions& options) {
   std::atomic<int> next{0};
   auto worker = [&] {
     for (int i = next++; i < files; i = next++) {
-      results[static_cast<size_t>(i)] = ConvertOne(settings, options.files[static_cast<size_t>(i)],
+      results[static_cast<size_t>(i)] = ConvertOne(settings, mode, options.files[static_cast<size_t>(i)],
                                                    options.output_dir, several, progress, i);
       progress.FileDone();
     }
@@ -389,6 +393,11 @@ int Main(int argc, char** argv) {
   convert->add_option("-j,--jobs", o.jobs, "Files converted at once (default: number of cores)")
       ->check(CLI::Range(1, 256));
   convert->add_flag("-v,--verbose", o.verbose, "Print each written index file on stdout");
+  // The literal repeated drawing of the rings: the same bytes, many times slower. Kept for checking the
+  // fast path and for the benchmarks, so it stays out of the help.
+  convert->add_option("--render-mode", o.render_mode, "dilation (default) or repeated")
+      ->check(CLI::IsMember({"dilation", "repeated"}))
+      ->group("");
   convert->footer(
       "Standard colours: 0 black, 1 grey, 2 white, 3 maroon, 4 green, 5 olive, 6 navy, 7 purple, 8 teal,\n"
       "9 silver, 10 red, 11 lime, 12 yellow, 13 fuchsia, 14 aqua. With --method safe: 0 001E00, 1 7F7F7F,\n"

@@ -26,8 +26,8 @@ RowColors ColorsOf(const ConversionSettings& settings) {
           PixelFromColor(settings.ColorAntialias.Selected())};
 }
 
-// Working masks of the dilation path. One set per thread, kept from line to line so that a warmed-up
-// renderer does not allocate.
+// Working masks of the dilation path for one row. Kept from line to line (one set per row and thread)
+// so that a warmed-up renderer does not allocate.
 struct RingMasks {
   BitMask Glyphs;
   BitMask Scratch;
@@ -40,17 +40,26 @@ uint64_t BitsFrom(int from, int to) {
   return upper & ~((uint64_t{1} << from) - 1);
 }
 
+// Grows the row's glyph pixels into its two rings; returns the frame pixels the rings may colour (empty
+// when the row colours nothing inside the frame).
+PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int reach, const PixelRect& frame,
+                   RingMasks& masks) {
+  // Glyph pixels farther than R outside the frame cannot colour a frame pixel.
+  engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs);
+  const PixelRect visible = masks.Glyphs.Area().Intersected(frame);
+  if (visible.Empty()) return {};
+  DilateSquare(masks.Glyphs, kAntialiasReach, masks.Scratch, masks.Inner);
+  DilateSquare(masks.Glyphs, reach, masks.Scratch, masks.Outer);
+  return visible;
+}
+
 void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y, int reach,
                     const RowColors& colors) {
   thread_local RingMasks masks;
   const PixelRect frame{0, 0, picture.Width, picture.Height};
-  // Glyph pixels farther than R outside the frame cannot colour a frame pixel.
-  engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs);
-  const PixelRect& area = masks.Glyphs.Area();
-  const PixelRect visible = area.Intersected(frame);
+  const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks);
   if (visible.Empty()) return;
-  DilateSquare(masks.Glyphs, kAntialiasReach, masks.Scratch, masks.Inner);
-  DilateSquare(masks.Glyphs, reach, masks.Scratch, masks.Outer);
+  const PixelRect& area = masks.Glyphs.Area();
 
   // Colour by membership: bit 1 set for a glyph pixel, bit 0 for a pixel within 1 of the glyphs (every
   // glyph pixel is, so index 2 never occurs).
@@ -77,6 +86,44 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
   }
 }
 
+// The 64 pixels of a mask row that start at frame column 64 f (bit b = column 64 f + b).
+uint64_t FrameWord(const uint64_t* row, int words, int area_left, int f) {
+  const int first = 64 * f - area_left;  // mask bit of the word's first column
+  const int k = first >= 0 ? first / 64 : -((-first + 63) / 64);
+  const int shift = first - 64 * k;
+  const uint64_t low = k >= 0 && k < words ? row[k] : 0;
+  const uint64_t high = k + 1 >= 0 && k + 1 < words ? row[k + 1] : 0;
+  return shift == 0 ? low : (low >> shift) | (high << (64 - shift));
+}
+
+// Paints a row's rings into the layers as DrawRowDilated paints pixels: within the outer ring every
+// earlier layer gives way, the glyphs take the text layer, the inner ring the antialias layer and the rest
+// the outline layer.
+void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayers& layers) {
+  const PixelRect& area = masks.Glyphs.Area();
+  const int words = masks.Glyphs.WordsPerRow();
+  for (int py = visible.Top; py < visible.Bottom; ++py) {
+    const int row = py - area.Top;
+    const uint64_t* glyph_row = masks.Glyphs.Row(row);
+    const uint64_t* inner_row = masks.Inner.Row(row);
+    const uint64_t* outer_row = masks.Outer.Row(row);
+    uint64_t* text = layers.Row(py, TLineLayers::kText);
+    uint64_t* antialias = layers.Row(py, TLineLayers::kAntialias);
+    uint64_t* outline = layers.Row(py, TLineLayers::kOutline);
+    for (int f = visible.Left / 64; f * 64 < visible.Right; ++f) {
+      const uint64_t columns =
+          BitsFrom(std::max(visible.Left - f * 64, 0), std::min(visible.Right - f * 64, 64));
+      const uint64_t o = FrameWord(outer_row, words, area.Left, f) & columns;
+      if (o == 0) continue;
+      const uint64_t i = FrameWord(inner_row, words, area.Left, f) & o;
+      const uint64_t g = FrameWord(glyph_row, words, area.Left, f) & o;
+      text[f] = (text[f] & ~o) | g;
+      antialias[f] = (antialias[f] & ~o) | (i & ~g);
+      outline[f] = (outline[f] & ~o) | (o & ~i);
+    }
+  }
+}
+
 void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y,
                      int reach, const RowColors& colors) {
   if (text.empty()) return;
@@ -92,6 +139,15 @@ void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view
 }
 
 }  // namespace
+
+TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_view text2,
+                       const ConversionSettings& settings, int frame_height) {
+  engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
+  const TextExtent row1 = engine.Measure(text1);
+  const TextExtent row2 = engine.Measure(text2);
+  return PlaceLine(frame_height, settings.AlignText(), settings.Offset, settings.OffsetOr,
+                   std::abs(row1.Width), std::abs(row1.Height), std::abs(row2.Width), std::abs(row2.Height));
+}
 
 FontSpec SubtitleFont(const ConversionSettings& settings) {
   return FontSpec{settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset};
@@ -129,15 +185,37 @@ void RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_
   if (picture.Width != kFrameWidth || picture.Height != height) picture.Resize(kFrameWidth, height);
   std::fill(picture.Pixels.begin(), picture.Pixels.end(), PixelFromColor(kKeyBlue));
 
-  engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
-  const TextExtent row1 = engine.Measure(text1);
-  const TextExtent row2 = engine.Measure(text2);
-  const TLineLayout layout =
-      PlaceLine(height, settings.AlignText(), settings.Offset, settings.OffsetOr, std::abs(row1.Width),
-                std::abs(row1.Height), std::abs(row2.Width), std::abs(row2.Height));
+  const TLineLayout layout = LayOutLine(engine, text1, text2, settings, height);
   DrawRows(engine, picture, text1, text2, layout, settings, mode);
   picture.BandTop = layout.BandTop;
   picture.BandHeight = layout.BandHeight;
+}
+
+void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::string_view text2,
+                          const ConversionSettings& settings, TLineLayers& layers) {
+  const int height = FrameHeightForFps(settings.FpsText());
+  const TLineLayout layout = LayOutLine(engine, text1, text2, settings, height);
+  const RowColors colors = ColorsOf(settings);
+  const int reach = OutlineReach(settings);
+  const PixelRect frame{0, 0, kFrameWidth, height};
+
+  thread_local RingMasks first_masks;
+  thread_local RingMasks second_masks;
+  const PixelRect first = RowRings(engine, text1, layout.Row1X, layout.Row1Y, reach, frame, first_masks);
+  const PixelRect second = RowRings(engine, text2, layout.Row2X, layout.Row2Y, reach, frame, second_masks);
+  const PixelRect held = first.United(second);
+
+  layers.Width = kFrameWidth;
+  layers.Height = height;
+  layers.Background = PixelFromColor(kKeyBlue);
+  layers.Colors[TLineLayers::kText] = colors.Text;
+  layers.Colors[TLineLayers::kAntialias] = colors.Antialias;
+  layers.Colors[TLineLayers::kOutline] = colors.Outline;
+  layers.Reset(held.Top, held.Height());
+  if (!first.Empty()) PaintRowLayers(first_masks, first, layers);
+  if (!second.Empty()) PaintRowLayers(second_masks, second, layers);
+  layers.BandTop = layout.BandTop;
+  layers.BandHeight = layout.BandHeight;
 }
 
 TLinePicture RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,

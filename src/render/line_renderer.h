@@ -5,6 +5,7 @@
 
 #include "job/conversion_settings.h"
 #include "render/frame_geometry.h"
+#include "render/line_layers.h"
 #include "render/line_picture.h"
 #include "render/text_engine.h"
 
@@ -30,6 +31,16 @@ void RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_
                         RenderMode mode = RenderMode::kDilation);
 TLinePicture RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,
                                 const ConversionSettings& settings, RenderMode mode = RenderMode::kDilation);
+
+// The same line as layer masks: the pixels RenderSubtitleLine would give, for the rows the rings reach,
+// without filling or touching a frame of pixels (the generation run's path when nothing shows the
+// picture). Always by dilation. `layers` is reused.
+void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::string_view text2,
+                          const ConversionSettings& settings, TLineLayers& layers);
+
+// Measures both rows in the subtitle font and places them in a frame of `frame_height` rows.
+TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_view text2,
+                       const ConversionSettings& settings, int frame_height);
 
 // The layered drawing of both rows into an existing picture (the preview draws onto its background).
 // Touches no pixel outside the two rows' rings.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -36,6 +37,10 @@ class OutputFile {
   explicit OutputFile(std::string path) : path_(std::move(path)) {
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr) throw FileErrorFromErrno(path_, errno);
+    // A line's packs are a few kilobytes: a large buffer turns a film into a few dozen system calls.
+    // Left uninitialised, its pages are only touched as far as the file's bytes fill it.
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   }
   ~OutputFile() {
     if (file_ != nullptr) std::fclose(file_);
@@ -54,7 +59,10 @@ class OutputFile {
   }
 
  private:
+  static constexpr size_t kBufferSize = size_t{256} << 10;
+
   std::string path_;
+  std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
   std::FILE* file_ = nullptr;
 };
 
@@ -67,7 +75,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 // The band as the encoder may read it: inside the frame, starting on an even row so that the top
 // field keeps the frame's even rows. Text placed partly outside the frame keeps what lies inside;
 // a band wholly outside becomes two background rows at the nearest edge.
-void ClampBandToFrame(TLinePicture& picture) {
+template <typename Band>
+void ClampBandToFrame(Band& picture) {
   const int height = picture.Height;
   int top = std::clamp(picture.BandTop, 0, height);
   int bottom = std::clamp(picture.BandTop + picture.BandHeight, 0, height);
@@ -197,10 +206,17 @@ void ConversionSession::Generate() {
     const TSubtitleLine& line = subtitle.LineRef(i);
     const double start_ms = ParseDouble(line.StartMs);
     const double duration_ms = DurationMs(subtitle, i);
-    RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_);
-    if (OnLineRendered) OnLineRendered(picture_);
-    ClampBandToFrame(picture_);
-    EncodeSubPicture(picture_, colors, duration_ms, unit_);
+    if (OnLineRendered || Mode != RenderMode::kDilation) {
+      RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
+      if (OnLineRendered) OnLineRendered(picture_);
+      ClampBandToFrame(picture_);
+      EncodeSubPicture(picture_, colors, duration_ms, unit_);
+    } else {
+      // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
+      RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
+      ClampBandToFrame(layers_);
+      EncodeSubPicture(layers_, colors, duration_ms, unit_);
+    }
 
     packs_.clear();
     int packs = 0;

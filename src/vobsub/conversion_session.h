@@ -12,7 +12,9 @@
 #include "job/conversion_settings.h"
 #include "job/job_flags.h"
 #include "job/user_feedback.h"
+#include "render/line_layers.h"
 #include "render/line_picture.h"
+#include "render/line_renderer.h"
 #include "render/text_engine.h"
 #include "subtitle/subtitle.h"
 
@@ -58,6 +60,9 @@ class ConversionSession {
   // Called with each line's picture as it is rendered (the window shows it on its preview).
   std::function<void(const TLinePicture&)> OnLineRendered;
 
+  // How the rings are drawn. Both modes write the same bytes; kRepeatedDraws is the slow reference.
+  RenderMode Mode = RenderMode::kDilation;
+
   // Where the outputs go: empty means beside the subtitle file.
   std::string OutputDir;
 
@@ -81,6 +86,7 @@ class ConversionSession {
   int progress_maximum_ = 0;
   // Reused from line to line so that a run allocates nothing per subtitle once warmed up.
   TLinePicture picture_;
+  TLineLayers layers_;
   std::vector<uint8_t> unit_;
   std::vector<uint8_t> packs_;
   RunOutcome last_outcome_ = RunOutcome::kIdle;

@@ -1,6 +1,7 @@
 #include "vobsub/spu_encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -66,28 +67,32 @@ class PixelClassifier {
   Pixel text_, outline_, antialias_;
 };
 
-// Writes nibbles into a byte vector, high half first.
+// Writes nibbles into a byte buffer that the caller sized, high half first. Code words gather in a
+// register and go out four bytes at a time; every row ends on a byte boundary with all of its bytes
+// written. The buffer needs room for kMaxRowSize bytes per row plus kFlushSlack.
 class NibbleWriter {
  public:
-  explicit NibbleWriter(std::vector<uint8_t>& out) : out_(out) {}
+  // The last flush may store up to this many bytes past the row's end; they are overwritten later.
+  static constexpr size_t kFlushSlack = 4;
 
-  void Put(uint8_t nibble) {
-    if (high_) {
-      out_.push_back(static_cast<uint8_t>(nibble << kNibbleBits));
-    } else {
-      out_.back() |= nibble;
-    }
-    high_ = !high_;
-  }
+  explicit NibbleWriter(uint8_t* out) : begin_(out), out_(out) {}
 
-  // One code word of 1..255 pixels, padded with leading zero nibbles to its length class.
+  // One code word of 1..255 pixels, padded with leading zero nibbles to its length class: 1 nibble up to
+  // kMaxRun1Nibble pixels, 2 up to kMaxRun2Nibbles, 3 up to kMaxRun3Nibbles, else 4. That is half the
+  // bit width of the length, rounded up.
   void PutCode(int length, uint8_t value) {
-    const int word = (length << kValueBits) | value;
-    const int nibbles = length <= kMaxRun1Nibble    ? 1
-                        : length <= kMaxRun2Nibbles ? 2
-                        : length <= kMaxRun3Nibbles ? 3
-                                                    : 4;
-    for (int i = nibbles - 1; i >= 0; --i) Put(static_cast<uint8_t>((word >> (i * kNibbleBits)) & 0xF));
+    static_assert(kMaxRun1Nibble == 3 && kMaxRun2Nibbles == 15 && kMaxRun3Nibbles == 63);
+    const uint64_t word = static_cast<uint64_t>(length << kValueBits) | value;
+    const int nibbles = (std::bit_width(static_cast<unsigned>(length)) + 1) / 2;
+    pending_ = (pending_ << (nibbles * kNibbleBits)) | word;
+    pending_bits_ += nibbles * kNibbleBits;
+    // Whether a flush is due follows the run lengths, which a branch predictor cannot guess: the top
+    // 32 pending bits are stored every time, and only a full flush moves the cursor past them.
+    const bool full = pending_bits_ >= kFlushBits;
+    const int rest = full ? pending_bits_ - kFlushBits : 0;
+    StoreHighFirst(static_cast<uint32_t>(pending_ >> rest));
+    out_ += full ? kFlushBits / 8 : 0;
+    pending_bits_ = full ? rest : pending_bits_;
   }
 
   // A run longer than one code word takes full 255-pixel words first and the rest last.
@@ -99,19 +104,48 @@ class NibbleWriter {
     if (length > 0) PutCode(length, value);
   }
 
-  // The pad nibble (already zero in the low half) and the end-of-line code, which fills the rest of the
-  // row with value 0 and leaves the next row on a byte boundary.
+  // The pad nibble (zero) and the end-of-line code, which fills the rest of the row with value 0 and
+  // leaves the next row on a byte boundary.
   void EndRow() {
-    high_ = true;
-    out_.insert(out_.end(), kEndOfLineSize, 0x00);
+    Flush();
+    for (size_t i = 0; i < kEndOfLineSize; ++i) *out_++ = 0x00;
   }
 
-  // Nibbles written so far, counted from the vector's first byte.
-  size_t NibbleCount() const { return out_.size() * 2 - (high_ ? 0 : 1); }
+  // Writes what is pending; a last half byte goes out as the high half of a byte (low half zero).
+  void Flush() {
+    if (pending_bits_ % 8 != 0) {
+      pending_ <<= kNibbleBits;
+      pending_bits_ += kNibbleBits;
+      odd_ = true;
+    }
+    if (pending_bits_ > 0) {
+      StoreHighFirst(static_cast<uint32_t>(pending_ << (kFlushBits - pending_bits_)));
+      out_ += pending_bits_ / 8;
+    }
+    pending_ = 0;
+    pending_bits_ = 0;
+  }
+
+  // Bytes written so far (after EndRow or Flush).
+  size_t Size() const { return static_cast<size_t>(out_ - begin_); }
+  // Nibbles written so far (after Flush).
+  size_t NibbleCount() const { return Size() * 2 - (odd_ ? 1 : 0); }
 
  private:
-  std::vector<uint8_t>& out_;
-  bool high_ = true;
+  static constexpr int kFlushBits = 32;
+
+  void StoreHighFirst(uint32_t bits) {
+    out_[0] = static_cast<uint8_t>(bits >> 24);
+    out_[1] = static_cast<uint8_t>(bits >> 16);
+    out_[2] = static_cast<uint8_t>(bits >> 8);
+    out_[3] = static_cast<uint8_t>(bits);
+  }
+
+  uint8_t* begin_;
+  uint8_t* out_;
+  uint64_t pending_ = 0;  // the low pending_bits_ bits are written next, highest first
+  int pending_bits_ = 0;
+  bool odd_ = false;
 };
 
 void CheckWidth(const TLinePicture& picture) {
@@ -155,6 +189,107 @@ void AppendRow(const Pixel* row, const PixelClassifier& classify, NibbleWriter& 
   writer.EndRow();
 }
 
+// Codes band rows straight from layer masks, exactly as AppendRow codes the pixels the layers stand
+// for: a run breaks wherever the pixel colour changes, so layers of equal colour count as one.
+class LayerRowCoder {
+ public:
+  LayerRowCoder(const TLineLayers& layers, const PixelClassifier& classify) : layers_(layers) {
+    colors_[kSourceBackground] = layers.Background & kRgbMask;
+    for (int l = 0; l < TLineLayers::kLayers; ++l) colors_[l + 1] = layers.Colors[l] & kRgbMask;
+    for (int s = 0; s < kSources; ++s) {
+      values_[s] = classify.ValueOf(colors_[s]);
+      low_mask_[s] = (values_[s] & 1) != 0 ? ~uint64_t{0} : 0;
+      high_mask_[s] = (values_[s] & 2) != 0 ? ~uint64_t{0} : 0;
+      same_as_[s] = s;
+      for (int r = 0; r < s; ++r) {
+        if (colors_[r] == colors_[s]) {
+          same_as_[s] = same_as_[r];
+          break;
+        }
+      }
+    }
+  }
+
+  void Append(int64_t y, NibbleWriter& writer) const {
+    if (y < 0 || y >= layers_.Height) {
+      writer.PutRun(kSubPictureWidth - 1, kPixelBackground);
+      writer.EndRow();
+      return;
+    }
+    const uint64_t* rows[kSources] = {nullptr, layers_.Row(static_cast<int>(y), TLineLayers::kText),
+                                      layers_.Row(static_cast<int>(y), TLineLayers::kAntialias),
+                                      layers_.Row(static_cast<int>(y), TLineLayers::kOutline)};
+    if (rows[1] == nullptr) {
+      writer.PutRun(kSubPictureWidth - 1, values_[kSourceBackground]);
+      writer.EndRow();
+      return;
+    }
+    // Column x starts a new run when its colour differs from column x - 1's. The run's value comes from
+    // two planes: bit 0 and bit 1 of each column's value.
+    uint64_t changes[kWords];
+    uint64_t value_low[kWords];
+    uint64_t value_high[kWords];
+    uint64_t carry[kSources] = {};
+    for (int k = 0; k < kWords; ++k) {
+      uint64_t by_color[kSources] = {};
+      uint64_t painted = 0;
+      uint64_t low = 0;
+      uint64_t high = 0;
+      for (int s = 1; s < kSources; ++s) {
+        const uint64_t m = rows[s][k];
+        by_color[same_as_[s]] |= m;
+        painted |= m;
+        low |= m & low_mask_[s];
+        high |= m & high_mask_[s];
+      }
+      by_color[same_as_[kSourceBackground]] |= ~painted;
+      value_low[k] = low | (~painted & low_mask_[kSourceBackground]);
+      value_high[k] = high | (~painted & high_mask_[kSourceBackground]);
+      uint64_t change = 0;
+      for (int c = 0; c < kSources; ++c) {
+        change |= by_color[c] ^ ((by_color[c] << 1) | carry[c]);
+        carry[c] = by_color[c] >> 63;
+      }
+      changes[k] = change;
+    }
+    const auto value_at = [&](int x) {
+      const int k = x / 64;
+      const int j = x % 64;
+      return static_cast<uint8_t>(((value_high[k] >> j) & 1) << 1 | ((value_low[k] >> j) & 1));
+    };
+    // Pixel 0 is never coded; pixel 719 is coded by the last run's extra pixel.
+    changes[0] &= ~uint64_t{1};
+    constexpr int kLastCoded = kSubPictureWidth - 2;
+    int start = 1;
+    uint8_t value = value_at(0);
+    for (int k = 0; k < kWords; ++k) {
+      uint64_t bits = changes[k];
+      while (bits != 0) {
+        const int x = k * 64 + std::countr_zero(bits);
+        if (x > kLastCoded) break;
+        writer.PutRun(x - start, value);
+        start = x;
+        value = value_at(x);
+        bits &= bits - 1;
+      }
+    }
+    writer.PutRun(kSubPictureWidth - start, value);
+    writer.EndRow();
+  }
+
+ private:
+  static constexpr int kSourceBackground = 0;
+  static constexpr int kSources = TLineLayers::kLayers + 1;  // the background, then the layers
+  static constexpr int kWords = TLineLayers::kWordsPerRow;
+
+  const TLineLayers& layers_;
+  Pixel colors_[kSources];
+  uint8_t values_[kSources];
+  uint64_t low_mask_[kSources];   // all ones when the source's value has bit 0 set
+  uint64_t high_mask_[kSources];  // all ones when it has bit 1 set
+  int same_as_[kSources];
+};
+
 void AppendU16(std::vector<uint8_t>& out, uint32_t value) {
   out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
   out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -176,49 +311,19 @@ int AreaCoordinate(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, 0, kMaxAreaCoordinate));
 }
 
-}  // namespace
+// The unit around the band's rows; `append_row(y, writer)` codes frame row y.
+template <typename AppendRowFn>
+void EncodeUnit(int band_top_row, int band_height, double duration_ms, std::vector<uint8_t>& unit,
+                const AppendRowFn& append_row) {
+  const int64_t band_top = band_top_row;
+  const int64_t rows = std::min<int64_t>(std::max(band_height, 0), kMaxCodedRows);
 
-uint8_t PixelValueOf(uint8_t red, uint8_t green, uint8_t blue, const DrawingColors& colors) {
-  return PixelClassifier(colors).ValueOf(PixelFromColor(MakeColor(red, green, blue)) & kRgbMask);
-}
-
-uint16_t DisplayDelay(double duration_ms) {
-  const double ticks = std::trunc(duration_ms * kTicksPerMs * kDelayTicksPerTick);
-  if (!std::isfinite(ticks)) return 0;
-  // The low 16 bits of the truncated count, negative counts in two's complement. fmod is exact, so
-  // this also holds for counts beyond the range of a 64-bit integer.
-  double low = std::fmod(ticks, kDelayWrap);
-  if (low < 0) low += kDelayWrap;
-  return static_cast<uint16_t>(low);
-}
-
-std::vector<uint8_t> RunCodeNibbles(int length, uint8_t value) {
-  std::vector<uint8_t> bytes;
-  NibbleWriter writer(bytes);
-  writer.PutRun(length, value);
-  std::vector<uint8_t> nibbles;
-  for (size_t i = 0; i < writer.NibbleCount(); ++i) {
-    const uint8_t byte = bytes[i / 2];
-    nibbles.push_back(i % 2 == 0 ? static_cast<uint8_t>(byte >> kNibbleBits)
-                                 : static_cast<uint8_t>(byte & 0xF));
-  }
-  return nibbles;
-}
-
-std::vector<uint8_t> EncodeRow(const TLinePicture& picture, int y, const DrawingColors& colors) {
-  CheckWidth(picture);
-  std::vector<uint8_t> bytes;
-  NibbleWriter writer(bytes);
-  AppendRow(ReadableRow(picture, y), PixelClassifier(colors), writer);
-  return bytes;
-}
-
-void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit) {
-  CheckWidth(picture);
-  const PixelClassifier classify(colors);
-  const int64_t band_top = picture.BandTop;
-  const int64_t rows = std::min<int64_t>(std::max(picture.BandHeight, 0), kMaxCodedRows);
+  // The rows are coded into a buffer kept per thread (sized for the worst case, so the writer needs no
+  // checks) and copied into the unit in one piece.
+  thread_local std::vector<uint8_t> pixel_data;
+  const size_t most = static_cast<size_t>(rows) * kMaxRowSize + NibbleWriter::kFlushSlack;
+  if (pixel_data.size() < most) pixel_data.resize(most);
+  NibbleWriter writer(pixel_data.data());
 
   unit.clear();
   unit.reserve(kUnitHeaderSize + 2 * kEndOfLineSize + static_cast<size_t>(rows) * kMaxRowSize + kControlSize);
@@ -226,16 +331,17 @@ void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, 
 
   // The pixel data opens with an empty line; a field without rows points at it.
   unit.insert(unit.end(), kEndOfLineSize, 0x00);
+  const size_t rows_start = unit.size();
   size_t field_offsets[2] = {kUnitHeaderSize, kUnitHeaderSize};
-  NibbleWriter writer(unit);
   // The band's 1st, 3rd, 5th... rows form the top field and the others the bottom field; the band starts
   // on an even frame row, so that is the frame's own interlacing.
   for (int64_t field = 0; field < 2; ++field) {
     for (int64_t i = field; i < rows; i += 2) {
-      if (i == field) field_offsets[field] = unit.size();
-      AppendRow(ReadableRow(picture, band_top + i), classify, writer);
+      if (i == field) field_offsets[field] = rows_start + writer.Size();
+      append_row(band_top + i, writer);
     }
   }
+  unit.insert(unit.end(), pixel_data.data(), pixel_data.data() + writer.Size());
   // Closes the pixel data and doubles as the delay (0) of the first control sequence.
   unit.insert(unit.end(), kEndOfLineSize, 0x00);
 
@@ -268,6 +374,66 @@ void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, 
 
   PutU16(unit, 0, static_cast<uint32_t>(unit.size()));
   PutU16(unit, 2, static_cast<uint32_t>(first_control));
+}
+
+}  // namespace
+
+void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
+                      std::vector<uint8_t>& unit) {
+  CheckWidth(picture);
+  const PixelClassifier classify(colors);
+  EncodeUnit(picture.BandTop, picture.BandHeight, duration_ms, unit,
+             [&](int64_t y, NibbleWriter& writer) { AppendRow(ReadableRow(picture, y), classify, writer); });
+}
+
+void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
+                      std::vector<uint8_t>& unit) {
+  if (layers.Width != kSubPictureWidth) {
+    throw InputError("A subtitle picture is " + std::to_string(layers.Width) +
+                     " pixels wide; a DVD sub-picture needs " + std::to_string(kSubPictureWidth));
+  }
+  const LayerRowCoder coder(layers, PixelClassifier(colors));
+  EncodeUnit(layers.BandTop, layers.BandHeight, duration_ms, unit,
+             [&](int64_t y, NibbleWriter& writer) { coder.Append(y, writer); });
+}
+
+uint8_t PixelValueOf(uint8_t red, uint8_t green, uint8_t blue, const DrawingColors& colors) {
+  return PixelClassifier(colors).ValueOf(PixelFromColor(MakeColor(red, green, blue)) & kRgbMask);
+}
+
+uint16_t DisplayDelay(double duration_ms) {
+  const double ticks = std::trunc(duration_ms * kTicksPerMs * kDelayTicksPerTick);
+  if (!std::isfinite(ticks)) return 0;
+  // The low 16 bits of the truncated count, negative counts in two's complement. fmod is exact, so
+  // this also holds for counts beyond the range of a 64-bit integer.
+  double low = std::fmod(ticks, kDelayWrap);
+  if (low < 0) low += kDelayWrap;
+  return static_cast<uint16_t>(low);
+}
+
+std::vector<uint8_t> RunCodeNibbles(int length, uint8_t value) {
+  // 4 nibbles per 255 pixels, rounded up to whole flushes.
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(length, 0)) / kMaxCodedRun * 2 + 8 +
+                             NibbleWriter::kFlushSlack);
+  NibbleWriter writer(bytes.data());
+  writer.PutRun(length, value);
+  writer.Flush();
+  std::vector<uint8_t> nibbles;
+  for (size_t i = 0; i < writer.NibbleCount(); ++i) {
+    const uint8_t byte = bytes[i / 2];
+    nibbles.push_back(i % 2 == 0 ? static_cast<uint8_t>(byte >> kNibbleBits)
+                                 : static_cast<uint8_t>(byte & 0xF));
+  }
+  return nibbles;
+}
+
+std::vector<uint8_t> EncodeRow(const TLinePicture& picture, int y, const DrawingColors& colors) {
+  CheckWidth(picture);
+  std::vector<uint8_t> bytes(kMaxRowSize + NibbleWriter::kFlushSlack);
+  NibbleWriter writer(bytes.data());
+  AppendRow(ReadableRow(picture, y), PixelClassifier(colors), writer);
+  bytes.resize(writer.Size());
+  return bytes;
 }
 
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/line_layers.h"
 #include "render/line_picture.h"
 #include "vobsub/palette.h"
 
@@ -56,5 +57,9 @@ void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, 
                       std::vector<uint8_t>& unit);
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
                                       double duration_ms);
+// The same unit coded straight from layer masks; the bytes equal those of the picture the layers
+// stand for.
+void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
+                      std::vector<uint8_t>& unit);
 
 }  // namespace quilldeck

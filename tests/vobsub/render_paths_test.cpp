@@ -1,0 +1,201 @@
+// The generation run has three ways from a line to its bytes: layer masks straight to runs (nothing
+// shows the picture), a full picture drawn by dilation (a preview is attached), and the literal repeated
+// drawing. All three must write the same files, byte for byte; and the layer encoder must code exactly
+// the pixels the layers stand for, whatever the colours.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render/line_layers.h"
+#include "render/line_picture.h"
+#include "vobsub/conversion_session.h"
+#include "vobsub/spu_encoder.h"
+
+namespace fs = std::filesystem;
+
+namespace quilldeck {
+namespace {
+
+class QuietFeedback final : public UserFeedback {
+ public:
+  void ShowMessage(std::string_view) override {}
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A small film that reaches the corners of the drawing: one- and two-row lines, rows whose rings meet,
+// descenders, Greek and Hebrew, an empty first row, a row running off the frame's side.
+std::string FilmText() {
+  const char* rows[][2] = {
+      {"The quick brown fox jumps over", "the lazy dog, again and again."},
+      {"One row only, with gjpqy below", ""},
+      {"", "Only the second row here"},
+      {"Καλημέρα σας, τι κάνετε;", "Πολύ καλά, ευχαριστώ."},
+      {"שלום עולם", "mixed שלום text"},
+      {"|||||||||||||||||||||||||||||||", "WWWWWWWWWWWWWWWWWWWWWW"},
+      {"a", "b"},
+      {"Commas, dots... and (brackets)!", "\"Quotes\" and 'apostrophes'"},
+  };
+  std::string text;
+  int n = 0;
+  for (const auto& r : rows) {
+    char timing[64];
+    std::snprintf(timing, sizeof timing, "00:00:%02d,000 --> 00:00:%02d,500", 2 * n, 2 * n + 1);
+    text += std::to_string(++n) + "\r\n" + timing + "\r\n" + r[0] + "\r\n";
+    if (r[1][0] != '\0') text += std::string(r[1]) + "\r\n";
+    text += "\r\n";
+  }
+  return text;
+}
+
+enum class Path { kLayers, kPicture, kRepeated };
+
+struct Outputs {
+  std::string idx, sub;
+};
+
+Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path path) {
+  const fs::path out = dir / std::to_string(static_cast<int>(path));
+  fs::create_directories(out);
+  QuietFeedback feedback;
+  ConversionSession session(feedback);
+  session.Flags.CommandLineMode = true;
+  session.Settings = settings;
+  session.Settings.SubtitleFileName = (dir / "film.srt").string();
+  session.OutputDir = out.string();
+  int shown = 0;
+  if (path == Path::kPicture) session.OnLineRendered = [&](const TLinePicture&) { ++shown; };
+  if (path == Path::kRepeated) session.Mode = RenderMode::kRepeatedDraws;
+  EXPECT_TRUE(session.LoadSubtitleFile(session.Settings.SubtitleFileName));
+  // Rows too wide for the width check are wanted here (they run off the frame's sides), so the run
+  // goes ahead without it.
+  session.Flags.SubtitleReady = session.Flags.WidthCheckPassed = true;
+  session.ButtonGenerateClick();
+  EXPECT_EQ(session.LastOutcome(), RunOutcome::kCompleted) << session.LastError();
+  if (path == Path::kPicture) EXPECT_GT(shown, 0);
+  return {ReadFile(out / "film.idx"), ReadFile(out / "film.sub")};
+}
+
+TEST(RenderPaths, AllThreeWriteTheSameBytes) {
+  struct Case {
+    const char* name;
+    const char* font;
+    int size;
+    int style;
+    int outline_index;  // -1: no outline entry
+    int offset, offset_or;
+    int align, fps;
+    int text_color, outline_color, antialias_color;
+  } const cases[] = {
+      {"defaults", "Arial", 20, 0, 1, 30, -4, 0, 2, 2, 0, 1},
+      {"bold italic underline, rows collide", "DejaVu Sans", 24, kStyleBold | kStyleItalic | kStyleUnderline,
+       2, 30, 10, 0, 2, 12, 6, 9},
+      {"strike-out, right aligned, NTSC", "Times New Roman", 22, kStyleStrikeOut, 0, 60, -14, 2, 4, 2, 0, 1},
+      {"text and outline one colour", "Arial", 20, 0, 2, 30, -4, 1, 2, 2, 2, 1},
+      {"all three one colour", "Arial", 20, 0, 1, 30, -4, 0, 2, 10, 10, 10},
+      {"no outline entry", "Arial", 20, 0, -1, 30, -4, 0, 2, 2, 0, 1},
+      {"raised past the top edge", "Arial", 72, 0, 2, 520, 10, 0, 2, 2, 0, 1},
+      {"below the bottom edge, large", "Arial", 48, 0, 2, -20, -14, 0, 3, 2, 0, 1},
+  };
+  const fs::path dir = fs::temp_directory_path() / "quilldeck_render_paths";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "film.srt", std::ios::binary) << FilmText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionSettings s;
+    s.ResetToDefaults();
+    s.FontName = c.font;
+    s.FontSize = c.size;
+    s.FontStyle = c.style;
+    s.SelectOutlineWidth(c.outline_index);
+    s.SetOffset(c.offset);
+    s.SetOffsetOr(c.offset_or);
+    s.SelectAlign(c.align);
+    s.SelectFps(c.fps);
+    s.SelectColorText(c.text_color);
+    s.SelectColorOutline(c.outline_color);
+    s.SelectColorAntialias(c.antialias_color);
+    const Outputs layers = Convert(dir, s, Path::kLayers);
+    const Outputs picture = Convert(dir, s, Path::kPicture);
+    const Outputs repeated = Convert(dir, s, Path::kRepeated);
+    ASSERT_FALSE(layers.sub.empty());
+    EXPECT_EQ(layers.idx, repeated.idx);
+    EXPECT_TRUE(layers.sub == repeated.sub) << "the layer path's .sub differs from the repeated drawing's";
+    EXPECT_EQ(picture.idx, repeated.idx);
+    EXPECT_TRUE(picture.sub == repeated.sub) << "the picture path's .sub differs from the repeated drawing's";
+  }
+  fs::remove_all(dir);
+}
+
+// Random layers and the picture they stand for code to the same unit, for colour sets where layers
+// share a colour, where a layer is the key blue, and where a layer's colour is none of the drawing
+// colours; with bands that reach past the held rows and past the frame.
+TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
+  constexpr Pixel kBlue = PixelFromColor(kKeyBlue);
+  const DrawingColors drawing{MakeColor(255, 255, 255), MakeColor(0, 0, 0), MakeColor(128, 128, 128)};
+  const Pixel white = PixelFromColor(drawing.Text), black = PixelFromColor(drawing.Outline),
+              grey = PixelFromColor(drawing.Antialias), red = PixelFromColor(MakeColor(255, 0, 0));
+  struct Case {
+    const char* name;
+    Pixel text, antialias, outline;
+    int band_top, band_height;
+  } const cases[] = {
+      {"three colours", white, grey, black, 100, 40},
+      {"text and outline alike", white, grey, white, 100, 40},
+      {"antialias is the key blue", white, kBlue, black, 100, 40},
+      {"an unknown colour", red, grey, black, 100, 40},
+      {"all alike", grey, grey, grey, 100, 40},
+      {"band past the held rows", white, grey, black, 90, 60},
+      {"band past the frame's bottom", white, grey, black, 560, 30},
+  };
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLineLayers layers;
+    layers.Height = 576;
+    layers.Background = kBlue;
+    layers.Colors[TLineLayers::kText] = c.text;
+    layers.Colors[TLineLayers::kAntialias] = c.antialias;
+    layers.Colors[TLineLayers::kOutline] = c.outline;
+    layers.Reset(c.band_top + 4, 32);
+    layers.BandTop = c.band_top;
+    layers.BandHeight = c.band_height;
+    TLinePicture picture;
+    picture.Resize(720, 576);
+    std::fill(picture.Pixels.begin(), picture.Pixels.end(), kBlue);
+    picture.BandTop = c.band_top;
+    picture.BandHeight = c.band_height;
+    for (int y = layers.Top; y < std::min(layers.Top + layers.Rows, 576); ++y) {
+      // Stretches of one layer of random length, with both frame edges among the places touched.
+      for (int x = 0; x < 720;) {
+        const int length = 1 + static_cast<int>(random() % 9);
+        const int layer = static_cast<int>(random() % 5);  // 3 and 4: left blank
+        for (int i = x; i < std::min(x + length, 720); ++i) {
+          if (layer < TLineLayers::kLayers) {
+            layers.Row(y, static_cast<TLineLayers::Layer>(layer))[i / 64] |= uint64_t{1} << (i % 64);
+            picture.Row(y)[i] = layers.Colors[layer];
+          }
+        }
+        x += length;
+      }
+    }
+    std::vector<uint8_t> from_layers;
+    EncodeSubPicture(layers, drawing, 2000, from_layers);
+    EXPECT_EQ(from_layers, EncodeSubPicture(picture, drawing, 2000));
+  }
+}
+
+}  // namespace
+}  // namespace quilldeck
