@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Benchmarks of a Release build: the micro-benchmarks of each step, then quilldeck-cli as a whole on a
+# generated 1,500-line film (and the same film through the literal repeated drawing, byte-compared),
+# the memory for a film four times as long, and eight films with one and with two jobs.
+#   bench/run.sh BUILD_DIR [RUNS]
+# Needs BUILD_DIR/bin/quilldeck-cli and BUILD_DIR/bin/quilldeck_bench (-DQUILLDECK_BUILD_BENCH=ON).
+set -euo pipefail
+
+build_dir=${1:?usage: bench/run.sh BUILD_DIR [RUNS]}
+runs=${2:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+build_dir=$(cd "$build_dir" && pwd)
+cli=$build_dir/bin/quilldeck-cli
+micro=$build_dir/bin/quilldeck_bench
+work=$build_dir/bench-work
+for program in "$cli" "$micro"; do
+  [[ -x $program ]] || { echo "bench/run.sh: $program is missing (build with -DQUILLDECK_BUILD_BENCH=ON)" >&2; exit 1; }
+done
+rm -rf "$work"
+mkdir -p "$work"/film "$work"/repeated "$work"/long "$work"/batch1 "$work"/batch2
+
+python3 "$here/make_film.py" "$work/film/film.srt"
+python3 "$here/make_film.py" --lines 6000 "$work/long/long.srt"
+for seed in 1 2 3 4 5 6 7 8; do
+  python3 "$here/make_film.py" --seed "$seed" "$work/batch1/film$seed.srt"
+  cp "$work/batch1/film$seed.srt" "$work/batch2/"
+done
+cp "$work/film/film.srt" "$work/repeated/film.srt"
+lines=1500
+
+echo "== Micro-benchmarks"
+QUILLDECK_BENCH_FILM=$work/film/film.srt "$micro" --benchmark_counters_tabular=true
+
+measure() { python3 "$here/measure.py" "$@"; }
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$2"; }
+
+echo
+echo "== quilldeck-cli convert, $lines-line film, default settings (best of $runs)"
+film=$(measure --runs "$runs" --label film -- "$cli" convert "$work/film/film.srt")
+echo "$film"
+echo
+echo "== The same film through the repeated drawing (--render-mode repeated, one run)"
+repeated=$(measure --runs 1 --label repeated -- "$cli" convert --render-mode repeated "$work/repeated/film.srt")
+echo "$repeated"
+if cmp -s "$work/film/film.idx" "$work/repeated/film.idx" && cmp -s "$work/film/film.sub" "$work/repeated/film.sub"; then
+  identical=yes
+else
+  identical=NO
+fi
+echo
+echo "== Memory: a 6000-line film (best of $runs)"
+long=$(measure --runs "$runs" --label long -- "$cli" convert "$work/long/long.srt")
+echo "$long"
+echo
+echo "== Eight films, --jobs 1 and --jobs 2 (best of $runs)"
+jobs1=$(measure --runs "$runs" --label jobs1 -- "$cli" convert --jobs 1 "$work"/batch1/*.srt)
+jobs2=$(measure --runs "$runs" --label jobs2 -- "$cli" convert --jobs 2 "$work"/batch2/*.srt)
+echo "$jobs1"
+echo "$jobs2"
+
+python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" <<'PY'
+import sys
+
+def parse(line):
+    return {k: float(v) for k, v in (p.split("=") for p in line.split()[1:] if "=" in p and not p.startswith("label"))}
+
+lines = int(sys.argv[1])
+film, repeated, long, jobs1, jobs2 = (parse(a) for a in sys.argv[2:7])
+identical = sys.argv[7]
+print()
+print("== Summary")
+print("film: %d subtitles, wall %.1f ms, CPU %.1f ms (user %.1f, sys %.1f), %.1f us CPU per subtitle, "
+      "%.0f subtitles/s, peak RSS %.1f MB" %
+      (lines, film["best_wall"] * 1e3, film["cpu"] * 1e3, film["user"] * 1e3, film["sys"] * 1e3,
+       film["cpu"] * 1e6 / lines, lines / film["best_wall"], film["maxrss_kb"] / 1024))
+print("repeated drawing: CPU %.2f s, %.1fx the CPU of the default path; .idx/.sub byte-identical: %s" %
+      (repeated["cpu"], repeated["cpu"] / film["cpu"], identical))
+print("6000-line film: CPU %.1f ms, peak RSS %.1f MB; per extra subtitle %.1f us CPU, %.2f KB RSS" %
+      (long["cpu"] * 1e3, long["maxrss_kb"] / 1024, (long["cpu"] - film["cpu"]) * 1e6 / 4500,
+       (long["maxrss_kb"] - film["maxrss_kb"]) / 4500))
+print("8 films: --jobs 1 wall %.3f s, --jobs 2 wall %.3f s, speed-up %.2fx" %
+      (jobs1["best_wall"], jobs2["best_wall"], jobs1["best_wall"] / jobs2["best_wall"]))
+PY
