@@ -86,6 +86,9 @@ struct GlyphBitmap {
   int Rows = 0;
   int BytesPerRow = 0;
   std::vector<uint8_t> Bits;
+  // For a glyph at most 64 pixels wide, each row as one word (bit i = pixel i): a row of a mask takes it
+  // with one shift instead of a byte at a time.
+  std::vector<uint64_t> RowWords;
 
   bool Pixel(int x, int row) const {
     return (Bits[static_cast<size_t>(row * BytesPerRow + x / 8)] >> (x % 8)) & 1;
@@ -249,10 +252,27 @@ class TextEngine::Impl {
       return;
     }
     mask.Reset(area.Grown(margin));
+    const PixelRect& mask_area = mask.Area();
+    const int words = mask.WordsPerRow();
     for (const PlacedGlyph& placed : row.Glyphs) {
       const GlyphBitmap& g = *placed.Glyph;
       const int left = x + placed.X;
       const int top = y + placed.Y;
+      if (!g.RowWords.empty() && left >= area.Left && left + g.Width <= area.Right) {
+        // The glyph's columns all lie inside: each row goes in whole, clipped only to the area's rows.
+        const int bit = left - mask_area.Left;
+        const int word = bit / BitMask::kBitsPerWord;
+        const int shift = bit % BitMask::kBitsPerWord;
+        const int first = std::max(0, area.Top - top);
+        const int last = std::min(g.Rows, area.Bottom - top);
+        for (int r = first; r < last; ++r) {
+          uint64_t* out = mask.Row(top + r - mask_area.Top);
+          const uint64_t bits = g.RowWords[static_cast<size_t>(r)];
+          out[word] |= bits << shift;
+          if (shift != 0 && word + 1 < words) out[word + 1] |= bits >> (BitMask::kBitsPerWord - shift);
+        }
+        continue;
+      }
       for (int r = 0; r < g.Rows; ++r) {
         const int fy = top + r;
         if (fy < area.Top || fy >= area.Bottom) continue;
@@ -387,6 +407,16 @@ class TextEngine::Impl {
         dst[out.BytesPerRow - 1] &= static_cast<uint8_t>((1u << tail) - 1);
     }
     TrimBlankRows(out);
+    if (out.Width <= 64) {
+      out.RowWords.resize(static_cast<size_t>(out.Rows));
+      for (int r = 0; r < out.Rows; ++r) {
+        uint64_t word = 0;
+        for (int k = 0; k < out.BytesPerRow; ++k) {
+          word |= uint64_t{out.Bits[static_cast<size_t>(r * out.BytesPerRow + k)]} << (8 * k);
+        }
+        out.RowWords[static_cast<size_t>(r)] = word;
+      }
+    }
     return out;
   }
 

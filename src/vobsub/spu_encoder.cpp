@@ -1,6 +1,7 @@
 #include "vobsub/spu_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -67,6 +68,20 @@ class PixelClassifier {
   Pixel text_, outline_, antialias_;
 };
 
+// Bits of the code word of a run of 0..255 pixels: 1 nibble up to kMaxRun1Nibble pixels, 2 up to
+// kMaxRun2Nibbles, 3 up to kMaxRun3Nibbles, else 4.
+constexpr std::array<uint8_t, kMaxCodedRun + 1> kCodeBits = [] {
+  std::array<uint8_t, kMaxCodedRun + 1> bits{};
+  for (int length = 0; length <= kMaxCodedRun; ++length) {
+    const int nibbles = length <= kMaxRun1Nibble    ? 1
+                        : length <= kMaxRun2Nibbles ? 2
+                        : length <= kMaxRun3Nibbles ? 3
+                                                    : 4;
+    bits[static_cast<size_t>(length)] = static_cast<uint8_t>(nibbles * kNibbleBits);
+  }
+  return bits;
+}();
+
 // Writes nibbles into a byte buffer that the caller sized, high half first. Code words gather in a
 // register and go out four bytes at a time; every row ends on a byte boundary with all of its bytes
 // written. The buffer needs room for kMaxRowSize bytes per row plus kFlushSlack.
@@ -77,31 +92,35 @@ class NibbleWriter {
 
   explicit NibbleWriter(uint8_t* out) : begin_(out), out_(out) {}
 
-  // One code word of 1..255 pixels, padded with leading zero nibbles to its length class: 1 nibble up to
-  // kMaxRun1Nibble pixels, 2 up to kMaxRun2Nibbles, 3 up to kMaxRun3Nibbles, else 4. That is half the
-  // bit width of the length, rounded up.
+  // One code word of 1..255 pixels, padded with leading zero nibbles to its length class.
   void PutCode(int length, uint8_t value) {
-    static_assert(kMaxRun1Nibble == 3 && kMaxRun2Nibbles == 15 && kMaxRun3Nibbles == 63);
     const uint64_t word = static_cast<uint64_t>(length << kValueBits) | value;
-    const int nibbles = (std::bit_width(static_cast<unsigned>(length)) + 1) / 2;
-    pending_ = (pending_ << (nibbles * kNibbleBits)) | word;
-    pending_bits_ += nibbles * kNibbleBits;
+    const int bits = kCodeBits[static_cast<size_t>(length)];
+    pending_ = (pending_ << bits) | word;
+    pending_bits_ += bits;
     // Whether a flush is due follows the run lengths, which a branch predictor cannot guess: the top
     // 32 pending bits are stored every time, and only a full flush moves the cursor past them.
-    const bool full = pending_bits_ >= kFlushBits;
-    const int rest = full ? pending_bits_ - kFlushBits : 0;
-    StoreHighFirst(static_cast<uint32_t>(pending_ >> rest));
-    out_ += full ? kFlushBits / 8 : 0;
-    pending_bits_ = full ? rest : pending_bits_;
+    // Plain arithmetic on `full` (0 or 1; fewer than 2 x kFlushBits bits are ever pending) keeps the
+    // compiler from turning this back into a branch.
+    const int full = pending_bits_ / kFlushBits;
+    pending_bits_ -= full * kFlushBits;
+    StoreHighFirst(static_cast<uint32_t>(pending_ >> pending_bits_));
+    out_ += full * (kFlushBits / 8);
   }
 
   // A run longer than one code word takes full 255-pixel words first and the rest last.
   void PutRun(int length, uint8_t value) {
-    while (length > kMaxCodedRun) {
-      PutCode(kMaxCodedRun, value);
-      length -= kMaxCodedRun;
+    if (length > 0) PutNonEmptyRun(length, value);
+  }
+  void PutNonEmptyRun(int length, uint8_t value) {
+    if (length > kMaxCodedRun) [[unlikely]] {
+      do {
+        PutCode(kMaxCodedRun, value);
+        length -= kMaxCodedRun;
+      } while (length > kMaxCodedRun);
+      if (length == 0) return;
     }
-    if (length > 0) PutCode(length, value);
+    PutCode(length, value);
   }
 
   // The pad nibble (zero) and the end-of-line code, which fills the rest of the row with value 0 and
@@ -164,7 +183,7 @@ const Pixel* ReadableRow(const TLinePicture& picture, int64_t y) {
 
 // Codes pixels 1..718 of the row, then one more pixel of the last run's value. Pixel 0 is never coded
 // and runs break on every change of colour, even between two colours of the same value.
-void AppendRow(const Pixel* row, const PixelClassifier& classify, NibbleWriter& writer) {
+void AppendRowTo(const Pixel* row, const PixelClassifier& classify, NibbleWriter& writer) {
   if (row == nullptr) {
     writer.PutRun(kSubPictureWidth - 1, kPixelBackground);
     writer.EndRow();
@@ -189,105 +208,119 @@ void AppendRow(const Pixel* row, const PixelClassifier& classify, NibbleWriter& 
   writer.EndRow();
 }
 
+// The writer's state is copied into a local so that it stays in registers while bytes are stored.
+void AppendRow(const Pixel* row, const PixelClassifier& classify, NibbleWriter& out) {
+  NibbleWriter writer = out;
+  AppendRowTo(row, classify, writer);
+  out = writer;
+}
+
 // Codes band rows straight from layer masks, exactly as AppendRow codes the pixels the layers stand
-// for: a run breaks wherever the pixel colour changes, so layers of equal colour count as one.
+// for: a run breaks wherever the pixel colour changes, so layers of equal colour count as one. Each
+// column's colour class (sources of equal colour share one) and its value are kept as two bit planes
+// each, so that a word of 64 columns yields its run starts and their values with a few word operations.
 class LayerRowCoder {
  public:
   LayerRowCoder(const TLineLayers& layers, const PixelClassifier& classify) : layers_(layers) {
-    colors_[kSourceBackground] = layers.Background & kRgbMask;
-    for (int l = 0; l < TLineLayers::kLayers; ++l) colors_[l + 1] = layers.Colors[l] & kRgbMask;
+    Pixel colors[kSources];
+    colors[kSourceBackground] = layers.Background & kRgbMask;
+    for (int l = 0; l < TLineLayers::kLayers; ++l) colors[l + 1] = layers.Colors[l] & kRgbMask;
     for (int s = 0; s < kSources; ++s) {
-      values_[s] = classify.ValueOf(colors_[s]);
-      low_mask_[s] = (values_[s] & 1) != 0 ? ~uint64_t{0} : 0;
-      high_mask_[s] = (values_[s] & 2) != 0 ? ~uint64_t{0} : 0;
-      same_as_[s] = s;
+      int color_class = s;
       for (int r = 0; r < s; ++r) {
-        if (colors_[r] == colors_[s]) {
-          same_as_[s] = same_as_[r];
+        if (colors[r] == colors[s]) {
+          color_class = r;
           break;
         }
       }
+      const uint8_t value = classify.ValueOf(colors[s]);
+      if (s == kSourceBackground) background_value_ = value;
+      const int bits[4] = {color_class & 1, color_class & 2, value & 1, value & 2};
+      for (int p = 0; p < 4; ++p) planes_[s][p] = AllIf(bits[p]);
     }
   }
 
-  void Append(int64_t y, NibbleWriter& writer) const {
+  void Append(int64_t y, NibbleWriter& out) const {
+    // A local copy of the writer: its state stays in registers, since the bytes it stores cannot alias
+    // an object whose address never leaves this function.
+    NibbleWriter writer = out;
+    AppendTo(y, writer);
+    out = writer;
+  }
+
+ private:
+  void AppendTo(int64_t y, NibbleWriter& writer) const {
     if (y < 0 || y >= layers_.Height) {
       writer.PutRun(kSubPictureWidth - 1, kPixelBackground);
       writer.EndRow();
       return;
     }
-    const uint64_t* rows[kSources] = {nullptr, layers_.Row(static_cast<int>(y), TLineLayers::kText),
-                                      layers_.Row(static_cast<int>(y), TLineLayers::kAntialias),
-                                      layers_.Row(static_cast<int>(y), TLineLayers::kOutline)};
-    if (rows[1] == nullptr) {
-      writer.PutRun(kSubPictureWidth - 1, values_[kSourceBackground]);
+    const uint64_t* text = layers_.Row(static_cast<int>(y), TLineLayers::kText);
+    if (text == nullptr) {
+      writer.PutRun(kSubPictureWidth - 1, background_value_);
       writer.EndRow();
       return;
     }
-    // Column x starts a new run when its colour differs from column x - 1's. The run's value comes from
-    // two planes: bit 0 and bit 1 of each column's value.
-    uint64_t changes[kWords];
-    uint64_t value_low[kWords];
-    uint64_t value_high[kWords];
-    uint64_t carry[kSources] = {};
-    for (int k = 0; k < kWords; ++k) {
-      uint64_t by_color[kSources] = {};
-      uint64_t painted = 0;
-      uint64_t low = 0;
-      uint64_t high = 0;
-      for (int s = 1; s < kSources; ++s) {
-        const uint64_t m = rows[s][k];
-        by_color[same_as_[s]] |= m;
-        painted |= m;
-        low |= m & low_mask_[s];
-        high |= m & high_mask_[s];
-      }
-      by_color[same_as_[kSourceBackground]] |= ~painted;
-      value_low[k] = low | (~painted & low_mask_[kSourceBackground]);
-      value_high[k] = high | (~painted & high_mask_[kSourceBackground]);
-      uint64_t change = 0;
-      for (int c = 0; c < kSources; ++c) {
-        change |= by_color[c] ^ ((by_color[c] << 1) | carry[c]);
-        carry[c] = by_color[c] >> 63;
-      }
-      changes[k] = change;
-    }
-    const auto value_at = [&](int x) {
-      const int k = x / 64;
-      const int j = x % 64;
-      return static_cast<uint8_t>(((value_high[k] >> j) & 1) << 1 | ((value_low[k] >> j) & 1));
-    };
-    // Pixel 0 is never coded; pixel 719 is coded by the last run's extra pixel.
-    changes[0] &= ~uint64_t{1};
+    const uint64_t* antialias = layers_.Row(static_cast<int>(y), TLineLayers::kAntialias);
+    const uint64_t* outline = layers_.Row(static_cast<int>(y), TLineLayers::kOutline);
+
+    // Pixel 0 is never coded: its colour only opens the first run, at column 1. Pixel 719 is coded by
+    // the last run's extra pixel, so no run starts after column 718.
     constexpr int kLastCoded = kSubPictureWidth - 2;
     int start = 1;
-    uint8_t value = value_at(0);
+    uint8_t value = 0;
+    uint64_t class_carry[2] = {0, 0};
     for (int k = 0; k < kWords; ++k) {
-      uint64_t bits = changes[k];
-      while (bits != 0) {
-        const int x = k * 64 + std::countr_zero(bits);
-        if (x > kLastCoded) break;
-        writer.PutRun(x - start, value);
+      const uint64_t t = text[k], a = antialias[k], o = outline[k];
+      const uint64_t blank = ~(t | a | o);
+      const uint64_t sources[kSources] = {blank, t, a, o};
+      uint64_t plane[4] = {0, 0, 0, 0};  // class bit 0, class bit 1, value bit 0, value bit 1
+      for (int s = 0; s < kSources; ++s) {
+        for (int p = 0; p < 4; ++p) plane[p] |= sources[s] & planes_[s][p];
+      }
+      // Column x starts a run when its class differs from column x - 1's.
+      uint64_t starts = 0;
+      for (int p = 0; p < 2; ++p) {
+        starts |= plane[p] ^ ((plane[p] << 1) | class_carry[p]);
+        class_carry[p] = plane[p] >> 63;
+      }
+      const uint64_t value_low = plane[2], value_high = plane[3];
+      const auto value_at = [&](int bit) {
+        return static_cast<uint8_t>(((value_high >> bit) & 1) << 1 | ((value_low >> bit) & 1));
+      };
+      if (k == 0) {
+        value = value_at(0);
+        starts &= ~uint64_t{1};
+        // A run starting at column 1 leaves the first run empty: it takes pixel 1's value instead.
+        if (starts & 2) {
+          value = value_at(1);
+          starts &= ~uint64_t{2};
+        }
+      }
+      if (k == kLastCoded / 64) starts &= (uint64_t{2} << (kLastCoded % 64)) - 1;
+      while (starts != 0) {
+        const int bit = std::countr_zero(starts);
+        starts &= starts - 1;
+        const int x = k * 64 + bit;
+        writer.PutNonEmptyRun(x - start, value);
         start = x;
-        value = value_at(x);
-        bits &= bits - 1;
+        value = value_at(bit);
       }
     }
     writer.PutRun(kSubPictureWidth - start, value);
     writer.EndRow();
   }
 
- private:
   static constexpr int kSourceBackground = 0;
   static constexpr int kSources = TLineLayers::kLayers + 1;  // the background, then the layers
   static constexpr int kWords = TLineLayers::kWordsPerRow;
+  static_assert(kWords * 64 >= kSubPictureWidth && (kWords - 1) * 64 < kSubPictureWidth - 1);
+
+  static uint64_t AllIf(int bit) { return bit != 0 ? ~uint64_t{0} : 0; }
 
   const TLineLayers& layers_;
-  Pixel colors_[kSources];
-  uint8_t values_[kSources];
-  uint64_t low_mask_[kSources];   // all ones when the source's value has bit 0 set
-  uint64_t high_mask_[kSources];  // all ones when it has bit 1 set
-  int same_as_[kSources];
+  uint64_t planes_[kSources][4];  // per source: all ones where it sets that plane's bit
+  uint8_t background_value_ = kPixelBackground;
 };
 
 void AppendU16(std::vector<uint8_t>& out, uint32_t value) {
