@@ -95,15 +95,15 @@ class NibbleWriter {
   // One code word of 1..255 pixels, padded with leading zero nibbles to its length class.
   void PutCode(int length, uint8_t value) {
     const uint64_t word = static_cast<uint64_t>(length << kValueBits) | value;
-    const int bits = kCodeBits[static_cast<size_t>(length)];
+    const unsigned bits = kCodeBits[static_cast<size_t>(length)];
     pending_ = (pending_ << bits) | word;
     pending_bits_ += bits;
     // Whether a flush is due follows the run lengths, which a branch predictor cannot guess: the top
     // 32 pending bits are stored every time, and only a full flush moves the cursor past them.
     // Plain arithmetic on `full` (0 or 1; fewer than 2 x kFlushBits bits are ever pending) keeps the
     // compiler from turning this back into a branch.
-    const int full = pending_bits_ / kFlushBits;
-    pending_bits_ -= full * kFlushBits;
+    const unsigned full = pending_bits_ / kFlushBits;
+    pending_bits_ %= kFlushBits;
     StoreHighFirst(static_cast<uint32_t>(pending_ >> pending_bits_));
     out_ += full * (kFlushBits / 8);
   }
@@ -151,7 +151,7 @@ class NibbleWriter {
   size_t NibbleCount() const { return Size() * 2 - (odd_ ? 1 : 0); }
 
  private:
-  static constexpr int kFlushBits = 32;
+  static constexpr unsigned kFlushBits = 32;
 
   void StoreHighFirst(uint32_t bits) {
     out_[0] = static_cast<uint8_t>(bits >> 24);
@@ -163,7 +163,7 @@ class NibbleWriter {
   uint8_t* begin_;
   uint8_t* out_;
   uint64_t pending_ = 0;  // the low pending_bits_ bits are written next, highest first
-  int pending_bits_ = 0;
+  unsigned pending_bits_ = 0;
   bool odd_ = false;
 };
 
@@ -272,6 +272,11 @@ class LayerRowCoder {
     uint64_t class_carry[2] = {0, 0};
     for (int k = 0; k < kWords; ++k) {
       const uint64_t t = text[k], a = antialias[k], o = outline[k];
+      // Most words of a row lie beside the text: all background after background starts no run.
+      if ((t | a | o) == 0 && k != 0 && class_carry[0] == (planes_[kSourceBackground][0] & 1) &&
+          class_carry[1] == (planes_[kSourceBackground][1] & 1)) {
+        continue;
+      }
       const uint64_t blank = ~(t | a | o);
       const uint64_t sources[kSources] = {blank, t, a, o};
       uint64_t plane[4] = {0, 0, 0, 0};  // class bit 0, class bit 1, value bit 0, value bit 1
