@@ -264,52 +264,51 @@ class LayerRowCoder {
     const uint64_t* antialias = layers_.Row(static_cast<int>(y), TLineLayers::kAntialias);
     const uint64_t* outline = layers_.Row(static_cast<int>(y), TLineLayers::kOutline);
 
-    // Pixel 0 is never coded: its colour only opens the first run, at column 1. Pixel 719 is coded by
-    // the last run's extra pixel, so no run starts after column 718.
-    constexpr int kLastCoded = kSubPictureWidth - 2;
-    int start = 1;
-    uint8_t value = 0;
+    // First the whole row's run starts and value planes, then the runs: split so that the loop writing
+    // the runs keeps all of its state in registers.
+    uint64_t starts[kWords];
+    uint64_t value_low[kWords];
+    uint64_t value_high[kWords];
     uint64_t class_carry[2] = {0, 0};
     for (int k = 0; k < kWords; ++k) {
       const uint64_t t = text[k], a = antialias[k], o = outline[k];
-      // Most words of a row lie beside the text: all background after background starts no run.
-      if ((t | a | o) == 0 && k != 0 && class_carry[0] == (planes_[kSourceBackground][0] & 1) &&
-          class_carry[1] == (planes_[kSourceBackground][1] & 1)) {
-        continue;
-      }
-      const uint64_t blank = ~(t | a | o);
-      const uint64_t sources[kSources] = {blank, t, a, o};
+      const uint64_t sources[kSources] = {~(t | a | o), t, a, o};
       uint64_t plane[4] = {0, 0, 0, 0};  // class bit 0, class bit 1, value bit 0, value bit 1
       for (int s = 0; s < kSources; ++s) {
         for (int p = 0; p < 4; ++p) plane[p] |= sources[s] & planes_[s][p];
       }
       // Column x starts a run when its class differs from column x - 1's.
-      uint64_t starts = 0;
+      uint64_t start_bits = 0;
       for (int p = 0; p < 2; ++p) {
-        starts |= plane[p] ^ ((plane[p] << 1) | class_carry[p]);
+        start_bits |= plane[p] ^ ((plane[p] << 1) | class_carry[p]);
         class_carry[p] = plane[p] >> 63;
       }
-      const uint64_t value_low = plane[2], value_high = plane[3];
-      const auto value_at = [&](int bit) {
-        return static_cast<uint8_t>(((value_high >> bit) & 1) << 1 | ((value_low >> bit) & 1));
-      };
-      if (k == 0) {
-        value = value_at(0);
-        starts &= ~uint64_t{1};
-        // A run starting at column 1 leaves the first run empty: it takes pixel 1's value instead.
-        if (starts & 2) {
-          value = value_at(1);
-          starts &= ~uint64_t{2};
-        }
-      }
-      if (k == kLastCoded / 64) starts &= (uint64_t{2} << (kLastCoded % 64)) - 1;
-      while (starts != 0) {
-        const int bit = std::countr_zero(starts);
-        starts &= starts - 1;
+      starts[k] = start_bits;
+      value_low[k] = plane[2];
+      value_high[k] = plane[3];
+    }
+    const auto value_at = [&](int x) {
+      const int k = x / 64, bit = x % 64;
+      return static_cast<uint8_t>(((value_high[k] >> bit) & 1) << 1 | ((value_low[k] >> bit) & 1));
+    };
+    // Pixel 0 is never coded: its colour only opens the first run, at column 1. A run starting at
+    // column 1 leaves that first run empty, and pixel 1's value opens the row instead. Pixel 719 is
+    // coded by the last run's extra pixel, so no run starts after column 718.
+    constexpr int kLastCoded = kSubPictureWidth - 2;
+    uint8_t value = value_at((starts[0] & 2) != 0 ? 1 : 0);
+    starts[0] &= ~uint64_t{3};
+    starts[kLastCoded / 64] &= (uint64_t{2} << (kLastCoded % 64)) - 1;
+    int start = 1;
+    for (int k = 0; k < kWords; ++k) {
+      uint64_t bits = starts[k];
+      const uint64_t low = value_low[k], high = value_high[k];
+      while (bits != 0) {
+        const int bit = std::countr_zero(bits);
+        bits &= bits - 1;
         const int x = k * 64 + bit;
         writer.PutNonEmptyRun(x - start, value);
         start = x;
-        value = value_at(bit);
+        value = static_cast<uint8_t>(((high >> bit) & 1) << 1 | ((low >> bit) & 1));
       }
     }
     writer.PutRun(kSubPictureWidth - start, value);
