@@ -63,13 +63,13 @@ void BitMask::OrByte(int x, int y, uint8_t bits) {
   if (shift > kBits - 8 && (b >> (kBits - shift)) != 0) row[word + 1] |= uint64_t{b} >> (kBits - shift);
 }
 
-void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
-  assert(reach >= 0 && reach < kBits);
-  scratch.ResetLike(in);
-  out.ResetLike(in);
+// The two passes of DilateSquare; kReach > 0 fixes the reach at compile time (the outline widths in
+// use), so that the shifts unroll; 0 takes it from `reach`.
+template <int kReach>
+void DilateRows(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
+  if constexpr (kReach > 0) reach = kReach;
   const int words = in.WordsPerRow();
   const int rows = in.Area().Height();
-  if (words == 0 || rows == 0) return;
 
   // Along the rows: a pixel is set when a pixel up to `reach` to its left or right is set. A shift
   // toward higher bits moves pixels to the right; the neighbouring word supplies the bits that cross.
@@ -97,6 +97,33 @@ void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out) 
       const uint64_t* src = scratch.Row(r);
       for (int k = 0; k < words; ++k) dst[k] |= src[k];
     }
+  }
+}
+
+void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
+  assert(reach >= 0 && reach < kBits);
+  scratch.ResetLike(in);
+  out.ResetLike(in);
+  const int words = in.WordsPerRow();
+  const int rows = in.Area().Height();
+  if (words == 0 || rows == 0) return;
+
+  switch (reach) {
+    case 1:
+      DilateRows<1>(in, reach, scratch, out);
+      break;
+    case 2:
+      DilateRows<2>(in, reach, scratch, out);
+      break;
+    case 3:
+      DilateRows<3>(in, reach, scratch, out);
+      break;
+    case 4:
+      DilateRows<4>(in, reach, scratch, out);
+      break;
+    default:
+      DilateRows<0>(in, reach, scratch, out);
+      break;
   }
   // Bits that grew past the area's right edge stand for no pixel; keep them clear.
   const int tail = in.Area().Width() % kBits;
