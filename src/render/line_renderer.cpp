@@ -86,37 +86,39 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
   }
 }
 
-// The 64 pixels of a mask row that start at frame column 64 f (bit b = column 64 f + b).
-uint64_t FrameWord(const uint64_t* row, int words, int area_left, int f) {
-  const int first = 64 * f - area_left;  // mask bit of the word's first column
-  const int k = first >= 0 ? first / 64 : -((-first + 63) / 64);
-  const int shift = first - 64 * k;
-  const uint64_t low = k >= 0 && k < words ? row[k] : 0;
-  const uint64_t high = k + 1 >= 0 && k + 1 < words ? row[k + 1] : 0;
-  return shift == 0 ? low : (low >> shift) | (high << (64 - shift));
-}
-
 // Paints a row's rings into the layers as DrawRowDilated paints pixels: within the outer ring every
 // earlier layer gives way, the glyphs take the text layer, the inner ring the antialias layer and the rest
 // the outline layer.
 void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayers& layers) {
   const PixelRect& area = masks.Glyphs.Area();
   const int words = masks.Glyphs.WordsPerRow();
+  // Frame word f starts at mask bit 64 f - area.Left: mask word f + word_offset, `shift` bits in. The
+  // same for every row, and mask words outside [0, words) read as clear.
+  const int first_bit = -area.Left;
+  const int word_offset = first_bit >= 0 ? first_bit / 64 : -((-first_bit + 63) / 64);
+  const int shift = first_bit - 64 * word_offset;
+  const int first_word = visible.Left / 64;
+  const int end_word = (visible.Right + 63) / 64;
   for (int py = visible.Top; py < visible.Bottom; ++py) {
     const int row = py - area.Top;
-    const uint64_t* glyph_row = masks.Glyphs.Row(row);
-    const uint64_t* inner_row = masks.Inner.Row(row);
-    const uint64_t* outer_row = masks.Outer.Row(row);
+    const uint64_t* mask_rows[3] = {masks.Glyphs.Row(row), masks.Inner.Row(row), masks.Outer.Row(row)};
     uint64_t* text = layers.Row(py, TLineLayers::kText);
     uint64_t* antialias = layers.Row(py, TLineLayers::kAntialias);
     uint64_t* outline = layers.Row(py, TLineLayers::kOutline);
-    for (int f = visible.Left / 64; f * 64 < visible.Right; ++f) {
+    for (int f = first_word; f < end_word; ++f) {
+      const int k = f + word_offset;
+      uint64_t frame_words[3];
+      for (int m = 0; m < 3; ++m) {
+        const uint64_t low = k >= 0 && k < words ? mask_rows[m][k] : 0;
+        const uint64_t high = k + 1 >= 0 && k + 1 < words ? mask_rows[m][k + 1] : 0;
+        frame_words[m] = shift == 0 ? low : (low >> shift) | (high << (64 - shift));
+      }
       const uint64_t columns =
           BitsFrom(std::max(visible.Left - f * 64, 0), std::min(visible.Right - f * 64, 64));
-      const uint64_t o = FrameWord(outer_row, words, area.Left, f) & columns;
+      const uint64_t o = frame_words[2] & columns;
       if (o == 0) continue;
-      const uint64_t i = FrameWord(inner_row, words, area.Left, f) & o;
-      const uint64_t g = FrameWord(glyph_row, words, area.Left, f) & o;
+      const uint64_t i = frame_words[1] & o;
+      const uint64_t g = frame_words[0] & o;
       text[f] = (text[f] & ~o) | g;
       antialias[f] = (antialias[f] & ~o) | (i & ~g);
       outline[f] = (outline[f] & ~o) | (o & ~i);
