@@ -49,6 +49,8 @@ constexpr FT_Pos kMaxPen = FT_Pos{1} << 30;
 constexpr size_t kMaxCachedGlyphs = 8192;
 constexpr size_t kMaxShapedRows = 16384;
 constexpr size_t kMaxOpenFaces = 16;
+// Glyph ids below this have a direct slot in the selected font's lookup table.
+constexpr uint32_t kDirectGlyphs = 4096;
 
 // 26.6 to whole pixels, halves up; the same rounding for pen positions and widths, so a row's width
 // is where the pen stops after its last glyph.
@@ -192,6 +194,7 @@ class TextEngine::Impl {
 
     hb_font_.reset();
     shaped_.clear();
+    std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
     selected_ = false;
     face_slot_ = OpenFaceSlot(match.File, match.FaceIndex);
     FT_Face face = faces_[static_cast<size_t>(face_slot_)].Face.get();
@@ -332,6 +335,7 @@ class TextEngine::Impl {
     }
     if (faces_.size() >= kMaxOpenFaces) {
       shaped_.clear();
+      std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
       glyphs_.clear();
       faces_.clear();
     }
@@ -371,10 +375,18 @@ class TextEngine::Impl {
   }
 
   const GlyphBitmap* Glyph(uint32_t glyph_id) {
+    // The low glyph ids of the selection are looked up by index, without hashing.
+    const bool direct = glyph_id < kDirectGlyphs;
+    if (direct) {
+      if (selected_glyphs_.empty()) selected_glyphs_.assign(kDirectGlyphs, nullptr);
+      if (const GlyphBitmap* known = selected_glyphs_[glyph_id]; known != nullptr) return known;
+    }
     const GlyphKey key{face_slot_, face_info_.EmPixels, face_info_.SyntheticBold, face_info_.SyntheticItalic,
                        glyph_id};
-    if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
-    return &glyphs_.emplace(key, RenderGlyph(glyph_id)).first->second;
+    auto it = glyphs_.find(key);
+    if (it == glyphs_.end()) it = glyphs_.emplace(key, RenderGlyph(glyph_id)).first;
+    if (direct) selected_glyphs_[glyph_id] = &it->second;
+    return &it->second;
   }
 
   GlyphBitmap RenderGlyph(uint32_t glyph_id) {
@@ -446,6 +458,7 @@ class TextEngine::Impl {
     if (auto it = shaped_.find(text); it != shaped_.end()) return it->second;
     if (glyphs_.size() > kMaxCachedGlyphs) {
       shaped_.clear();
+      std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
       glyphs_.clear();
     }
     if (shaped_.size() >= kMaxShapedRows) shaped_.clear();
@@ -505,6 +518,9 @@ class TextEngine::Impl {
   LibraryPtr library_;
   std::vector<OpenFace> faces_;
   std::unordered_map<GlyphKey, GlyphBitmap, GlyphKeyHash> glyphs_;
+  // glyphs_ entries of the selected font by glyph id (below kDirectGlyphs); emptied whenever the
+  // selection changes or glyphs_ is dropped. Map nodes stay put, so the pointers hold until then.
+  std::vector<const GlyphBitmap*> selected_glyphs_;
   std::unordered_map<std::string, ShapedRow, StringHash, std::equal_to<>> shaped_;
   std::unique_ptr<hb_font_t, HbFontDeleter> hb_font_;
   std::unique_ptr<hb_buffer_t, HbBufferDeleter> buffer_;
