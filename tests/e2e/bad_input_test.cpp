@@ -303,7 +303,8 @@ TEST_F(BadInputTest, EachCaseEndsCleanlyWithItsExitCode) {
                    "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + std::string(10 * 1024 * 1024, 'A'));
          return Params("longrow.srt");
        },
-       kExitFailed, "Please load a Srt/Sub/Txt subtitle.", Outputs::kNone, -1, true, kLargeCaseTimeout},
+       kExitFailed, "Please load a Srt/Sub/Txt subtitle.", Outputs::kNone, /*units=*/-1,
+       /*players_read=*/true, kLargeCaseTimeout},
       {"200,000 lines: 50,000 subtitles",
        [](const fs::path& d) {
          std::string srt;
@@ -319,7 +320,7 @@ TEST_F(BadInputTest, EachCaseEndsCleanlyWithItsExitCode) {
          WriteFile(d / "many.srt", srt);
          return Params("many.srt");
        },
-       kExitOk, "", Outputs::kPair, 50000, true, kLargeCaseTimeout},
+       kExitOk, "", Outputs::kPair, /*units=*/50000, /*players_read=*/true, kLargeCaseTimeout},
       // The times are read from fixed columns: a three-digit hour moves the arrow out of its column, so
       // the line is no timing line. As the second line of the file it makes the file unrecognised...
       {"hours >= 100 in the only entry",
