@@ -64,7 +64,8 @@ std::vector<std::string> DistinctRows(size_t count) {
       if (!row.empty()) row += ' ';
       row += kWords[(state >> 16) % std::size(kWords)];
     }
-    row += " " + std::to_string(i);
+    row += ' ';
+    row += std::to_string(i);
     rows.push_back(std::move(row));
   }
   return rows;

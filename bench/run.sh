@@ -17,9 +17,10 @@ for program in "$cli" "$micro"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is missing (build with -DQUILLDECK_BUILD_BENCH=ON)" >&2; exit 1; }
 done
 rm -rf "$work"
-mkdir -p "$work"/film "$work"/repeated "$work"/long "$work"/batch1 "$work"/batch2
+mkdir -p "$work"/film "$work"/one "$work"/repeated "$work"/long "$work"/batch1 "$work"/batch2
 
 python3 "$here/make_film.py" "$work/film/film.srt"
+python3 "$here/make_film.py" --lines 1 "$work/one/one.srt"
 python3 "$here/make_film.py" --lines 6000 "$work/long/long.srt"
 for seed in 1 2 3 4 5 6 7 8; do
   python3 "$here/make_film.py" --seed "$seed" "$work/batch1/film$seed.srt"
@@ -38,6 +39,10 @@ echo
 echo "== quilldeck-cli convert, $lines-line film, default settings (best of $runs)"
 film=$(measure --runs "$runs" --label film -- "$cli" convert "$work/film/film.srt")
 echo "$film"
+echo
+echo "== The fixed cost: process start, font set-up, one subtitle (best of $runs)"
+one=$(measure --runs "$runs" --label one -- "$cli" convert "$work/one/one.srt")
+echo "$one"
 echo
 echo "== The same film through the repeated drawing (--render-mode repeated, one run)"
 repeated=$(measure --runs 1 --label repeated -- "$cli" convert --render-mode repeated "$work/repeated/film.srt")
@@ -58,7 +63,7 @@ jobs2=$(measure --runs "$runs" --label jobs2 -- "$cli" convert --jobs 2 "$work"/
 echo "$jobs1"
 echo "$jobs2"
 
-python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" <<'PY'
+python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" <<'PY'
 import sys
 
 def parse(line):
@@ -67,12 +72,15 @@ def parse(line):
 lines = int(sys.argv[1])
 film, repeated, long, jobs1, jobs2 = (parse(a) for a in sys.argv[2:7])
 identical = sys.argv[7]
+one = parse(sys.argv[8])
 print()
 print("== Summary")
 print("film: %d subtitles, wall %.1f ms, CPU %.1f ms (user %.1f, sys %.1f), %.1f us CPU per subtitle, "
       "%.0f subtitles/s, peak RSS %.1f MB" %
       (lines, film["best_wall"] * 1e3, film["cpu"] * 1e3, film["user"] * 1e3, film["sys"] * 1e3,
        film["cpu"] * 1e6 / lines, lines / film["best_wall"], film["maxrss_kb"] / 1024))
+print("fixed cost (1-line film): CPU %.1f ms, wall %.1f ms; the film's subtitles beyond it: %.1f us CPU each" %
+      (one["cpu"] * 1e3, one["best_wall"] * 1e3, (film["cpu"] - one["cpu"]) * 1e6 / (lines - 1)))
 print("repeated drawing: CPU %.2f s, %.1fx the CPU of the default path; .idx/.sub byte-identical: %s" %
       (repeated["cpu"], repeated["cpu"] / film["cpu"], identical))
 print("6000-line film: CPU %.1f ms, peak RSS %.1f MB; per extra subtitle %.1f us CPU, %.2f KB RSS" %
