@@ -68,7 +68,9 @@ void VisualRuns(const std::vector<uint32_t>& text, std::vector<BidiRun>& runs) {
   if (n == 0) return;
 
   // A row without any right-to-left character is one left-to-right run; no need to ask FriBidi.
-  std::vector<FriBidiCharType> types(static_cast<size_t>(n));
+  // Kept from row to row, so that the common left-to-right row allocates nothing here.
+  thread_local std::vector<FriBidiCharType> types;
+  types.resize(static_cast<size_t>(n));
   fribidi_get_bidi_types(reinterpret_cast<const FriBidiChar*>(text.data()), n, types.data());
   const bool any_rtl = std::any_of(types.begin(), types.end(), [](FriBidiCharType t) {
     return FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT_OR_ISOLATE_OR_BN_OR_NSM(t);

@@ -470,6 +470,8 @@ class TextEngine::Impl {
     DecodeUtf8(text, code_points_);
     VisualRuns(code_points_, runs_);
     hb_buffer_t* buffer = buffer_.get();
+    // At most one glyph per code point in the common case: one allocation for the row.
+    row.Glyphs.reserve(code_points_.size());
     FT_Pos pen = 0;
     for (const BidiRun& run : runs_) {
       hb_buffer_clear_contents(buffer);
