@@ -164,7 +164,13 @@ int RunUnattended(const CommandLineParameters& params) {
   }
   session.CheckLoadedSubtitle();
   session.Settings.RefreshColorBoxes();
-  ApplySecondPortion(params, session.Settings);
+  try {
+    ApplySecondPortion(params, session.Settings);
+  } catch (const Error& e) {
+    // A colour index that is not a whole number stops the run like any other bad parameter.
+    feedback.ShowError(e.what());
+    return kExitUsage;
+  }
   session.ButtonGenerateClick();
   return session.LastOutcome() == RunOutcome::kCompleted ? kExitOk : kExitFailed;
 }

@@ -111,6 +111,8 @@ TEST_F(CliTest, UnattendedRunExitCodesAndMessages) {
       {"fourteen parameters", [] { auto p = Params("good.srt"); p.pop_back(); return p; }(), 2, "Usage"},
       {"placeholder word", [] { auto p = Params("good.srt"); p[13] = "fps"; return p; }(), 2, "Usage"},
       {"bad integer", Params("good.srt", "abc"), 2, "\"abc\" is an invalid integer"},
+      {"bad colour index", [] { auto p = Params("good.srt"); p[10] = "zz"; return p; }(), 2,
+       "\"zz\" is an invalid integer"},
       {"missing file", Params("none.srt"), 1, "File not found"},
       {"unsupported", Params("film.ass"), 1, "Unsupported Subtitle Format !"},
       {"too wide", Params("wide.srt", "60"), 1, "Please load a Srt/Sub/Txt subtitle."},
