@@ -58,8 +58,11 @@ for name in "${entries[@]}"; do
   fi
 done
 
+passed=$((${#entries[@]} - ${#failed[@]}))
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "Fuzzing found problems in: ${failed[*]}" >&2
+  echo "fuzz: $passed passed, ${#failed[@]} failed"
   exit 1
 fi
 echo "Fuzzing: ${#entries[@]} entries ran ${seconds}s each without a finding."
+echo "fuzz: $passed passed, 0 failed"
