@@ -93,9 +93,9 @@ class NibbleWriter {
   explicit NibbleWriter(uint8_t* out) : begin_(out), out_(out) {}
 
   // One code word of 1..255 pixels, padded with leading zero nibbles to its length class.
-  void PutCode(int length, uint8_t value) {
+  void PutCode(unsigned length, uint8_t value) {
     const uint64_t word = static_cast<uint64_t>(length << kValueBits) | value;
-    const unsigned bits = kCodeBits[static_cast<size_t>(length)];
+    const unsigned bits = kCodeBits[length];
     pending_ = (pending_ << bits) | word;
     pending_bits_ += bits;
     // Whether a flush is due follows the run lengths, which a branch predictor cannot guess: the top
@@ -110,9 +110,9 @@ class NibbleWriter {
 
   // A run longer than one code word takes full 255-pixel words first and the rest last.
   void PutRun(int length, uint8_t value) {
-    if (length > 0) PutNonEmptyRun(length, value);
+    if (length > 0) PutNonEmptyRun(static_cast<unsigned>(length), value);
   }
-  void PutNonEmptyRun(int length, uint8_t value) {
+  void PutNonEmptyRun(unsigned length, uint8_t value) {
     if (length > kMaxCodedRun) [[unlikely]] {
       do {
         PutCode(kMaxCodedRun, value);
@@ -298,20 +298,21 @@ class LayerRowCoder {
     uint8_t value = value_at((starts[0] & 2) != 0 ? 1 : 0);
     starts[0] &= ~uint64_t{3};
     starts[kLastCoded / 64] &= (uint64_t{2} << (kLastCoded % 64)) - 1;
-    int start = 1;
+    unsigned start = 1;
     for (int k = 0; k < kWords; ++k) {
       uint64_t bits = starts[k];
       const uint64_t low = value_low[k], high = value_high[k];
+      const unsigned base = static_cast<unsigned>(k) * 64;
       while (bits != 0) {
-        const int bit = std::countr_zero(bits);
+        const unsigned bit = static_cast<unsigned>(std::countr_zero(bits));
         bits &= bits - 1;
-        const int x = k * 64 + bit;
+        const unsigned x = base + bit;
         writer.PutNonEmptyRun(x - start, value);
         start = x;
         value = static_cast<uint8_t>(((high >> bit) & 1) << 1 | ((low >> bit) & 1));
       }
     }
-    writer.PutRun(kSubPictureWidth - start, value);
+    writer.PutNonEmptyRun(kSubPictureWidth - start, value);
     writer.EndRow();
   }
 
