@@ -627,6 +627,19 @@ class MainWindowTest : public QObject {
     QVERIFY(!QFile::exists(kSettingsFile));
   }
 
+  void UnattendedRunWithATooWideLineReportsAndStaysOpen() {
+    const QString subtitle = WriteSrt(Path("wide.srt"), {{QString(80, 'W'), ""}});
+    Create(UnattendedArguments(subtitle));
+    QSignalSpy end(form_.get(), &TFormMain::endProgramRequested);
+    form_->FormActivate();
+    QCOMPARE(rec_->boxes.size(), 2);
+    QVERIFY(rec_->boxes[0].endsWith(
+        "Please correct the SRT and reload it. You can just use a smaler font size."));
+    QCOMPARE(rec_->boxes[1], QStringLiteral("Please load a Srt/Sub/Txt subtitle."));
+    QCOMPARE(end.count(), 0);
+    QVERIFY(!QFile::exists(Path("wide.idx")));
+  }
+
   void UnattendedRunStopsAtABadNumber() {
     const QString subtitle = WriteSrt(Path("job.srt"), {{"Unattended", "run"}});
     QStringList arguments = UnattendedArguments(subtitle);
