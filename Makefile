@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench clean fuzz test-sanitize
+.PHONY: all deps configure build test demo bench clean fuzz test-sanitize screenshot
 
 all: build
 
@@ -33,6 +33,10 @@ demo: build
 
 bench: build
 	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD_DIR); else echo "No benchmarks yet."; fi
+
+# A picture of the main window with the sample loaded and its second line previewed (under xvfb-run).
+screenshot: build
+	@bash scripts/screenshot.sh $(BUILD_DIR) docs/screenshot.png examples/sample.srt 2
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log
