@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "                                                batch line (font name with '_' for blanks; lists by index)\n"
     "  quilldeck-cli --help | --version\n";
 
-// Messages may hold CR LF (the design's box texts); on a terminal each becomes a plain line break.
+// Messages may hold CR LF (the texts the window shows in its boxes); on a terminal each becomes a line break.
 std::string ToLines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
