@@ -1,6 +1,7 @@
 // quilldeck-cli: the headless program for servers and scripts.
 //
-//   quilldeck-cli SUBTITLE FONT CHARSET STYLE SIZE ALIGN OFFSET OVERLAP OUTLINE AA OUTLINE_COLOR TEXT LANG FPS METHOD
+//   quilldeck-cli SUBTITLE FONT CHARSET STYLE SIZE ALIGN OFFSET OVERLAP OUTLINE AA OUTLINE_COLOR TEXT LANG
+//   FPS METHOD
 //       the unattended run of a batch line, without any window
 //   quilldeck-cli convert FILE... [options]
 //       the same conversion with named options, several files in parallel
@@ -40,7 +41,8 @@ constexpr const char* kUsage =
     "  quilldeck-cli SUBTITLE FONT CHARSET STYLE SIZE ALIGN OFFSET OVERLAP OUTLINE\n"
     "                ANTIALIAS OUTLINE_COLOR TEXT_COLOR LANGUAGE FPS METHOD\n"
     "                                                one unattended run with the fifteen parameters of a\n"
-    "                                                batch line (font name with '_' for blanks; lists by index)\n"
+    "                                                batch line (font name with '_' for blanks; lists by "
+    "index)\n"
     "  quilldeck-cli --help | --version\n";
 
 // Messages may hold CR LF (the texts the window shows in its boxes); on a terminal each becomes a line break.
@@ -243,8 +245,8 @@ ConversionSettings SettingsFromOptions(const ConvertOptions& o) {
   s.SelectLanguage(lang);
   s.FontName = o.font;
   s.FontSize = o.size;
-  s.FontStyle = (o.bold ? kStyleBold : 0) | (o.italic ? kStyleItalic : 0) | (o.underline ? kStyleUnderline : 0) |
-                (o.strikeout ? kStyleStrikeOut : 0);
+  s.FontStyle = (o.bold ? kStyleBold : 0) | (o.italic ? kStyleItalic : 0) |
+                (o.underline ? kStyleUnderline : 0) | (o.strikeout ? kStyleStrikeOut : 0);
   s.SetFontCharset(o.charset);
   const int align = IndexOf(AlignList(), o.align);
   if (align < 0) throw InputError("--align " + o.align + " is not one of center, left, right");
@@ -254,16 +256,18 @@ ConversionSettings SettingsFromOptions(const ConvertOptions& o) {
   const int outline = IndexOf(OutlineWidthList(), std::to_string(o.outline));
   if (outline < 0) throw InputError("--outline " + std::to_string(o.outline) + " is not one of 2, 3, 4");
   s.SelectOutlineWidth(outline);
-  static const std::map<std::string, int> kMethods = {{"pc", kMethodPc},     {"dvd", kMethodDvd},
-                                                      {"both", kMethodPcDvd}, {"safe", kMethodPcDvdSafe},
-                                                      {"0", kMethodPc},      {"1", kMethodDvd},
-                                                      {"2", kMethodPcDvd},   {"3", kMethodPcDvdSafe}};
+  static const std::map<std::string, int> kMethods = {
+      {"pc", kMethodPc}, {"dvd", kMethodDvd}, {"both", kMethodPcDvd}, {"safe", kMethodPcDvdSafe},
+      {"0", kMethodPc},  {"1", kMethodDvd},   {"2", kMethodPcDvd},    {"3", kMethodPcDvdSafe}};
   const auto method = kMethods.find(o.method);
-  if (method == kMethods.end()) throw InputError("--method " + o.method + " is not one of pc, dvd, both, safe");
+  if (method == kMethods.end())
+    throw InputError("--method " + o.method + " is not one of pc, dvd, both, safe");
   s.Method = method->second;
   s.RefreshColorBoxes();
-  if (!o.antialias_color.empty()) s.SelectColorAntialias(ColorIndex(s.ColorAntialias, o.antialias_color, "--antialias-color"));
-  if (!o.outline_color.empty()) s.SelectColorOutline(ColorIndex(s.ColorOutline, o.outline_color, "--outline-color"));
+  if (!o.antialias_color.empty())
+    s.SelectColorAntialias(ColorIndex(s.ColorAntialias, o.antialias_color, "--antialias-color"));
+  if (!o.outline_color.empty())
+    s.SelectColorOutline(ColorIndex(s.ColorOutline, o.outline_color, "--outline-color"));
   if (!o.text_color.empty()) s.SelectColorText(ColorIndex(s.ColorText, o.text_color, "--text-color"));
   return s;
 }
@@ -319,7 +323,8 @@ int RunConvert(const ConvertOptions& options) {
       options.render_mode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation;
   const int files = static_cast<int>(options.files.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int jobs = std::clamp(options.jobs > 0 ? options.jobs : static_cast<int>(cores), 1, std::max(1, files));
+  const int jobs =
+      std::clamp(options.jobs > 0 ? options.jobs : static_cast<int>(cores), 1, std::max(1, files));
   const bool several = files > 1;
 
   ProgressLine progress(files);
@@ -342,7 +347,9 @@ int RunConvert(const ConvertOptions& options) {
   for (const auto& r : results) failed += r.ok ? 0 : 1;
   if (options.verbose) {
     for (int i = 0; i < files; ++i) {
-      if (results[static_cast<size_t>(i)].ok) std::printf("%s -> %s\n", options.files[static_cast<size_t>(i)].c_str(), results[static_cast<size_t>(i)].reason.c_str());
+      if (results[static_cast<size_t>(i)].ok)
+        std::printf("%s -> %s\n", options.files[static_cast<size_t>(i)].c_str(),
+                    results[static_cast<size_t>(i)].reason.c_str());
     }
   }
   if (failed > 0) {
@@ -350,7 +357,9 @@ int RunConvert(const ConvertOptions& options) {
       std::fprintf(stderr, "quilldeck-cli: %d of %d files failed:\n", failed, files);
       for (int i = 0; i < files; ++i) {
         const auto& r = results[static_cast<size_t>(i)];
-        if (!r.ok) std::fprintf(stderr, "  %s: %s\n", options.files[static_cast<size_t>(i)].c_str(), ToLines(r.reason).c_str());
+        if (!r.ok)
+          std::fprintf(stderr, "  %s: %s\n", options.files[static_cast<size_t>(i)].c_str(),
+                       ToLines(r.reason).c_str());
       }
     }
     return kExitFailed;
@@ -367,34 +376,46 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  CLI::App app{"Quilldeck turns text subtitles (SRT, frame-based TXT/SUB) into DVD VobSub subtitles (.idx/.sub).",
-               "quilldeck-cli"};
+  CLI::App app{
+      "Quilldeck turns text subtitles (SRT, frame-based TXT/SUB) into DVD VobSub subtitles (.idx/.sub).",
+      "quilldeck-cli"};
   app.set_version_flag("--version", std::string("quilldeck-cli ") + QUILLDECK_VERSION);
   app.require_subcommand(1);
   ConvertOptions o;
   CLI::App* convert = app.add_subcommand("convert", "Convert subtitle files into VobSub pairs beside them");
-  convert->add_option("FILE", o.files, "SRT, TXT or SUB subtitle files")->required()->check(CLI::ExistingFile);
+  convert->add_option("FILE", o.files, "SRT, TXT or SUB subtitle files")
+      ->required()
+      ->check(CLI::ExistingFile);
   convert->add_option("--fps", o.fps, "Frame rate: 23.976, 24.000, 25.000 (PAL 720x576), 29.970, 30.000")
       ->capture_default_str();
-  convert->add_option("--lang", o.lang, "Language code of the subtitle stream, e.g. en, el, de")->capture_default_str();
+  convert->add_option("--lang", o.lang, "Language code of the subtitle stream, e.g. en, el, de")
+      ->capture_default_str();
   convert->add_option("--font", o.font, "Font family")->capture_default_str();
-  convert->add_option("--size", o.size, "Font size in points")->capture_default_str()->check(CLI::Range(0, 500));
+  convert->add_option("--size", o.size, "Font size in points")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 500));
   convert->add_flag("--bold", o.bold, "Bold text");
   convert->add_flag("--italic", o.italic, "Italic text");
   convert->add_flag("--underline", o.underline, "Underlined text");
   convert->add_flag("--strikeout", o.strikeout, "Struck-out text");
-  convert->add_option("--charset", o.charset, "Character set number (0 ANSI, 1 default, 161 Greek, 204 Cyrillic...)")
+  convert
+      ->add_option("--charset", o.charset,
+                   "Character set number (0 ANSI, 1 default, 161 Greek, 204 Cyrillic...)")
       ->capture_default_str();
   convert->add_option("--align", o.align, "center, left or right")->capture_default_str();
   convert->add_option("--offset", o.offset, "Pixels the text is raised above its base position (-20..520)")
       ->capture_default_str();
-  convert->add_option("--overlap", o.overlap, "Pixels the second row is pulled into the first (-14..10, even)")
+  convert
+      ->add_option("--overlap", o.overlap, "Pixels the second row is pulled into the first (-14..10, even)")
       ->capture_default_str();
   convert->add_option("--outline", o.outline, "Outline reach in pixels: 2, 3 or 4")->capture_default_str();
-  convert->add_option("--text-color", o.text_color, "Text colour: index or RRGGBB from the active list (default 2)");
+  convert->add_option("--text-color", o.text_color,
+                      "Text colour: index or RRGGBB from the active list (default 2)");
   convert->add_option("--outline-color", o.outline_color, "Outline colour: index or RRGGBB (default 0)");
-  convert->add_option("--antialias-color", o.antialias_color, "Antialias colour: index or RRGGBB (default 1)");
-  convert->add_option("--method", o.method, "Palette: pc, dvd, both (recommended) or safe")->capture_default_str();
+  convert->add_option("--antialias-color", o.antialias_color,
+                      "Antialias colour: index or RRGGBB (default 1)");
+  convert->add_option("--method", o.method, "Palette: pc, dvd, both (recommended) or safe")
+      ->capture_default_str();
   convert->add_option("--output-dir", o.output_dir, "Write the files here instead of beside each subtitle");
   convert->add_option("-j,--jobs", o.jobs, "Files converted at once (default: number of cores)")
       ->check(CLI::Range(1, 256));

@@ -1,6 +1,7 @@
 // The frame size and where a subtitle's two rows and its band go in it. Integer arithmetic only.
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 namespace quilldeck {
@@ -20,5 +21,24 @@ struct TLineLayout {
 // `align` is "center", "left" or "right"; any other text is treated as "center".
 TLineLayout PlaceLine(int frame_height, std::string_view align, int offset, int offset_or, int w1, int h1,
                       int w2, int h2);
+
+// The band as the encoder may read it: inside the frame, starting on an even row so that the top
+// field keeps the frame's even rows. Text placed partly outside the frame keeps what lies inside;
+// a band wholly outside becomes two background rows at the nearest edge. Works on anything with
+// Height, BandTop and BandHeight (a picture, a line's layer masks).
+template <typename Band>
+void ClampBandToFrame(Band& band) {
+  const int height = band.Height;
+  int top = std::clamp(band.BandTop, 0, height);
+  int bottom = std::clamp(band.BandTop + band.BandHeight, 0, height);
+  top -= top % 2;
+  if (bottom - top < 1) {
+    top = std::clamp(top, 0, height - 2);
+    top -= top % 2;
+    bottom = top + 2;
+  }
+  band.BandTop = top;
+  band.BandHeight = bottom - top;
+}
 
 }  // namespace quilldeck

@@ -72,24 +72,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
 }
 
-// The band as the encoder may read it: inside the frame, starting on an even row so that the top
-// field keeps the frame's even rows. Text placed partly outside the frame keeps what lies inside;
-// a band wholly outside becomes two background rows at the nearest edge.
-template <typename Band>
-void ClampBandToFrame(Band& picture) {
-  const int height = picture.Height;
-  int top = std::clamp(picture.BandTop, 0, height);
-  int bottom = std::clamp(picture.BandTop + picture.BandHeight, 0, height);
-  top -= top % 2;
-  if (bottom - top < 1) {
-    top = std::clamp(top, 0, height - 2);
-    top -= top % 2;
-    bottom = top + 2;
-  }
-  picture.BandTop = top;
-  picture.BandHeight = bottom - top;
-}
-
 }  // namespace
 
 ConversionSession::ConversionSession(UserFeedback& feedback)

@@ -19,10 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
+
 namespace fs = std::filesystem;
 
 namespace quilldeck {
 namespace {
+
+using namespace e2e;  // NOLINT: the runner's helpers read best unqualified here
 
 // Seconds after which a case counts as hung. The large inputs get more: the suite also runs with the
 // sanitizers, which slow the conversion by an order of magnitude.
@@ -39,57 +43,6 @@ constexpr int kExitUsage = 2;
 
 constexpr size_t kPackSize = 2048;
 constexpr size_t kPackHeaderSize = 14;
-
-struct Result {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// Quotes a word for /bin/sh.
-std::string Quote(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a command line through /bin/sh in `dir` under a time limit, capturing stdout and stderr.
-Result RunShell(const std::string& command, const fs::path& dir, int timeout_seconds) {
-  const fs::path out = dir / ".out", err = dir / ".err";
-  const std::string line = "cd " + Quote(dir.string()) + " && timeout -k 10 " +
-                           std::to_string(timeout_seconds) + " " + command + " >" + Quote(out.string()) +
-                           " 2>" + Quote(err.string());
-  const int status = std::system(line.c_str());
-  Result r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-std::string Cli(const std::vector<std::string>& args) {
-  std::string line = Quote(QUILLDECK_CLI_PATH);
-  for (const auto& a : args) line += " " + Quote(a);
-  return line;
-}
-
-bool HaveTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The fifteen parameters of an unattended run (PAL, Greek, two palettes) with the given subtitle, font,
 // size, offset and overlap; the rest are the Defaults' values.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "job/conversion_settings.h"
 #include "render/line_renderer.h"
 #include "vobsub/spu_encoder.h"
@@ -22,58 +23,13 @@ namespace fs = std::filesystem;
 namespace quilldeck {
 namespace {
 
-struct Result {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// Quotes a word for /bin/sh.
-std::string Quote(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a command line through /bin/sh in `dir`, capturing stdout and stderr.
-Result RunShell(const std::string& command, const fs::path& dir) {
-  const fs::path out = dir / ".out", err = dir / ".err";
-  const std::string line =
-      "cd " + Quote(dir.string()) + " && " + command + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-  const int status = std::system(line.c_str());
-  Result r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-std::string Cli(const std::vector<std::string>& args) {
-  std::string line = Quote(QUILLDECK_CLI_PATH);
-  for (const auto& a : args) line += " " + Quote(a);
-  return line;
-}
+using namespace e2e;  // NOLINT: the runner's helpers read best unqualified here
 
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quilldeck_e2e_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("quilldeck_e2e_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -97,8 +53,9 @@ std::vector<std::string> Params(const std::string& subtitle, std::string size = 
 TEST_F(CliTest, UnattendedRunExitCodesAndMessages) {
   WriteFile(dir_ / "good.srt", kThreeLines);
   WriteFile(dir_ / "film.ass", "[Script Info]\n");
-  WriteFile(dir_ / "wide.srt",
-            "1\r\n00:00:01,000 --> 00:00:02,000\r\nA row far too wide for any DVD frame at this size\r\n\r\n");
+  WriteFile(
+      dir_ / "wide.srt",
+      "1\r\n00:00:01,000 --> 00:00:02,000\r\nA row far too wide for any DVD frame at this size\r\n\r\n");
   WriteFile(dir_ / "frames.sub", "{1}{1}25.000\r\n{25}{50}Hello\r\n");
   struct Case {
     const char* name;
@@ -108,11 +65,28 @@ TEST_F(CliTest, UnattendedRunExitCodesAndMessages) {
   };
   std::vector<Case> cases = {
       {"success", Params("good.srt"), 0, ""},
-      {"fourteen parameters", [] { auto p = Params("good.srt"); p.pop_back(); return p; }(), 2, "Usage"},
-      {"placeholder word", [] { auto p = Params("good.srt"); p[13] = "fps"; return p; }(), 2, "Usage"},
+      {"fourteen parameters",
+       [] {
+         auto p = Params("good.srt");
+         p.pop_back();
+         return p;
+       }(),
+       2, "Usage"},
+      {"placeholder word",
+       [] {
+         auto p = Params("good.srt");
+         p[13] = "fps";
+         return p;
+       }(),
+       2, "Usage"},
       {"bad integer", Params("good.srt", "abc"), 2, "\"abc\" is an invalid integer"},
-      {"bad colour index", [] { auto p = Params("good.srt"); p[10] = "zz"; return p; }(), 2,
-       "\"zz\" is an invalid integer"},
+      {"bad colour index",
+       [] {
+         auto p = Params("good.srt");
+         p[10] = "zz";
+         return p;
+       }(),
+       2, "\"zz\" is an invalid integer"},
       {"missing file", Params("none.srt"), 1, "File not found"},
       {"unsupported", Params("film.ass"), 1, "Unsupported Subtitle Format !"},
       {"too wide", Params("wide.srt", "60"), 1, "Please load a Srt/Sub/Txt subtitle."},
@@ -140,11 +114,13 @@ TEST_F(CliTest, UnattendedRunExitCodesAndMessages) {
 
 TEST_F(CliTest, TooWideMessageQuotesTheRows) {
   WriteFile(dir_ / "wide.srt",
-            "1\r\n00:00:01,000 --> 00:00:02,000\r\nA row far too wide for any DVD frame at this size\r\nrow two\r\n\r\n");
+            "1\r\n00:00:01,000 --> 00:00:02,000\r\nA row far too wide for any DVD frame at this size\r\nrow "
+            "two\r\n\r\n");
   const Result r = RunShell(Cli(Params("wide.srt", "60")), dir_);
-  EXPECT_NE(r.err.find("The string \nA row far too wide for any DVD frame at this size\nrow two\nis too long. "
-                       "Please correct the SRT and reload it. You can just use a smaler font size."),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("The string \nA row far too wide for any DVD frame at this size\nrow two\nis too long. "
+                 "Please correct the SRT and reload it. You can just use a smaler font size."),
+      std::string::npos)
       << r.err;
 }
 
@@ -162,7 +138,9 @@ TEST_F(CliTest, ConvertFormOptionsAndSummary) {
   const std::vector<Case> cases = {
       {"defaults", {"convert", "a.srt"}, 0, ""},
       {"bad fps", {"convert", "--fps", "26", "a.srt"}, 2, "--fps 26"},
-      {"colour not in the safe list", {"convert", "--method", "safe", "--text-color", "10", "a.srt"}, 2,
+      {"colour not in the safe list",
+       {"convert", "--method", "safe", "--text-color", "10", "a.srt"},
+       2,
        "safe colour list"},
       {"colour by RRGGBB", {"convert", "--text-color", "FFFF00", "--output-dir", "out", "a.srt"}, 0, ""},
       {"missing file", {"convert", "nothere.srt"}, 2, "nothere.srt"},
@@ -201,10 +179,6 @@ TEST_F(CliTest, ParallelJobsWriteTheSameBytesAsOneJob) {
   }
 }
 
-bool HaveTool(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -222,7 +196,8 @@ TEST_F(CliTest, ThirdPartyReadersAcceptThePair) {
   ASSERT_EQ(RunShell(Cli({"convert", "--fps", "25.000", "film.srt"}), dir_).exit_code, 0);
 
   // The index lists the starts in milliseconds; the packs carry them as 90 kHz time stamps.
-  Result r = RunShell("ffprobe -v error -select_streams s:0 -show_entries packet=pts -of csv=p=0 film.idx", dir_);
+  Result r =
+      RunShell("ffprobe -v error -select_streams s:0 -show_entries packet=pts -of csv=p=0 film.idx", dir_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"1000", "2400", "62345"}));
   r = RunShell("ffprobe -v error -f mpeg -show_entries packet=pts -of csv=p=0 film.sub", dir_);
@@ -257,10 +232,12 @@ TEST_F(CliTest, ThirdPartyReadersAcceptThePair) {
 TEST_F(CliTest, DecodedBitmapEqualsTheRenderedBand) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
   WriteFile(dir_ / "one.srt", "1\r\n00:00:00,000 --> 00:00:05,000\r\nQuilldeck Ag\r\n<i>second</i> row\r\n");
-  ASSERT_EQ(RunShell(Cli({"convert", "--method", "pc", "--outline-color", "4", "one.srt"}), dir_).exit_code, 0);
+  ASSERT_EQ(RunShell(Cli({"convert", "--method", "pc", "--outline-color", "4", "one.srt"}), dir_).exit_code,
+            0);
   const Result r = RunShell(
       "ffmpeg -v error -f lavfi -i color=c=black:s=720x576:r=25 -i one.idx -filter_complex "
-      "\"[0:v]format=rgb24[bg];[bg][1:s]overlay=format=rgb:eof_action=pass,format=rgb24,select='eq(n\\,25)'\" "
+      "\"[0:v]format=rgb24[bg];[bg][1:s]overlay=format=rgb:eof_action=pass,format=rgb24,select='eq(n\\,25)'"
+      "\" "
       "-frames:v 1 -f rawvideo -pix_fmt rgb24 "
       "frame.rgb",
       dir_);
@@ -289,7 +266,8 @@ TEST_F(CliTest, DecodedBitmapEqualsTheRenderedBand) {
       const Color got = MakeColor(static_cast<uint8_t>(decoded[at]), static_cast<uint8_t>(decoded[at + 1]),
                                   static_cast<uint8_t>(decoded[at + 2]));
       if (got != expected && differences++ < 5) {
-        ADD_FAILURE() << "pixel " << x << "," << y << " decoded " << std::hex << got << " expected " << expected;
+        ADD_FAILURE() << "pixel " << x << "," << y << " decoded " << std::hex << got << " expected "
+                      << expected;
       }
     }
   }

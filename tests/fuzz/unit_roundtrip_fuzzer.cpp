@@ -39,23 +39,6 @@ constexpr int kMaxOracleFontSize = 72;
 constexpr std::string_view kFontNames[] = {"Arial", "Times New Roman", "DejaVu Sans", "No Such Font Family",
                                            ""};
 
-// Copied from the generation run (conversion_session.cpp), which keeps it private: the band as the
-// encoder may read it, inside the frame and starting on an even row; a band wholly outside becomes two
-// background rows at the nearest edge. Keep in step with the original.
-void ClampBandToFrame(TLinePicture& picture) {
-  const int height = picture.Height;
-  int top = std::clamp(picture.BandTop, 0, height);
-  int bottom = std::clamp(picture.BandTop + picture.BandHeight, 0, height);
-  top -= top % 2;
-  if (bottom - top < 1) {
-    top = std::clamp(top, 0, height - 2);
-    top -= top % 2;
-    bottom = top + 2;
-  }
-  picture.BandTop = top;
-  picture.BandHeight = bottom - top;
-}
-
 ConversionSettings ReadSettings(quilldeck::fuzz::ByteReader& in) {
   ConversionSettings s;
   s.ResetToDefaults();

@@ -1,0 +1,72 @@
+// Running quilldeck-cli (and the third-party readers) from the end-to-end tests: through /bin/sh in a
+// scratch folder, under a time limit, with stdout and stderr captured.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilldeck::e2e {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Quotes a word for /bin/sh.
+inline std::string Quote(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a command line in `dir`; a command still running after `timeout_seconds` is stopped and
+// reports the shell status 124.
+inline Result RunShell(const std::string& command, const fs::path& dir, int timeout_seconds = 300) {
+  const fs::path out = dir / ".out", err = dir / ".err";
+  const std::string line = "cd " + Quote(dir.string()) + " && timeout -k 10 " +
+                           std::to_string(timeout_seconds) + " " + command + " >" + Quote(out.string()) +
+                           " 2>" + Quote(err.string());
+  const int status = std::system(line.c_str());
+  Result r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+// The command line of quilldeck-cli with these arguments.
+inline std::string Cli(const std::vector<std::string>& args) {
+  std::string line = Quote(QUILLDECK_CLI_PATH);
+  for (const auto& a : args) line += " " + Quote(a);
+  return line;
+}
+
+inline bool HaveTool(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace quilldeck::e2e
