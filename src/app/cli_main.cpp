@@ -26,6 +26,7 @@
 #include "job/errors.h"
 #include "job/number_text.h"
 #include "job/user_feedback.h"
+#include "render/text_engine.h"
 #include "vobsub/conversion_session.h"
 
 namespace quilldeck {
@@ -277,10 +278,11 @@ struct FileResult {
   std::string reason;
 };
 
-FileResult ConvertOne(const ConversionSettings& settings, RenderMode mode, const std::string& file,
-                      const std::string& output_dir, bool several, ProgressLine& progress, int index) {
+FileResult ConvertOne(TextEngine& engine, const ConversionSettings& settings, RenderMode mode,
+                      const std::string& file, const std::string& output_dir, bool several,
+                      ProgressLine& progress, int index) {
   StderrFeedback feedback(several ? file + ": " : "", &progress, index);
-  ConversionSession session(feedback);
+  ConversionSession session(feedback, engine);
   session.Flags.CommandLineMode = true;
   session.Settings = settings;
   session.Mode = mode;
@@ -331,9 +333,12 @@ int RunConvert(const ConvertOptions& options) {
   std::vector<FileResult> results(static_cast<size_t>(files));
   std::atomic<int> next{0};
   auto worker = [&] {
+    // One engine per worker: its font, glyphs and shaped rows serve every file the worker converts.
+    TextEngine engine;
     for (int i = next++; i < files; i = next++) {
-      results[static_cast<size_t>(i)] = ConvertOne(settings, mode, options.files[static_cast<size_t>(i)],
-                                                   options.output_dir, several, progress, i);
+      results[static_cast<size_t>(i)] =
+          ConvertOne(engine, settings, mode, options.files[static_cast<size_t>(i)], options.output_dir,
+                     several, progress, i);
       progress.FileDone();
     }
   };

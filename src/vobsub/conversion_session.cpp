@@ -75,7 +75,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 ConversionSession::ConversionSession(UserFeedback& feedback)
-    : feedback_(feedback), engine_(std::make_unique<TextEngine>()) {}
+    : feedback_(feedback), own_engine_(std::make_unique<TextEngine>()), engine_(own_engine_.get()) {}
+
+ConversionSession::ConversionSession(UserFeedback& feedback, TextEngine& shared_engine)
+    : feedback_(feedback), engine_(&shared_engine) {}
 
 ConversionSession::~ConversionSession() = default;
 

@@ -32,6 +32,9 @@ enum class RunOutcome {
 class ConversionSession {
  public:
   explicit ConversionSession(UserFeedback& feedback);
+  // Works with an engine the caller owns and keeps alive (one per thread), so that its glyph and row
+  // caches serve several files in a row.
+  ConversionSession(UserFeedback& feedback, TextEngine& shared_engine);
   ~ConversionSession();
 
   ConversionSettings Settings;
@@ -79,7 +82,8 @@ class ConversionSession {
   void Generate();
 
   UserFeedback& feedback_;
-  std::unique_ptr<TextEngine> engine_;
+  std::unique_ptr<TextEngine> own_engine_;
+  TextEngine* engine_;
   std::unique_ptr<TSubtitle> subtitle_;
   bool run_stopped_ = true;
   int progress_position_ = 0;
