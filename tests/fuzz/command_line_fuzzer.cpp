@@ -19,26 +19,6 @@ using quilldeck::ConversionSettings;
 
 constexpr size_t kMaxArguments = 20;
 
-bool InList(int index, size_t size) {
-  return index >= -1 && index < static_cast<int>(size);
-}
-
-void CheckRanges(const ConversionSettings& s) {
-  QD_FUZZ_CHECK(InList(s.Fps, quilldeck::FpsList().size()));
-  QD_FUZZ_CHECK(InList(s.Language, quilldeck::LanguageList().size()));
-  QD_FUZZ_CHECK(InList(s.Align, quilldeck::AlignList().size()));
-  QD_FUZZ_CHECK(InList(s.OutlineWidth, quilldeck::OutlineWidthList().size()));
-  QD_FUZZ_CHECK(s.Offset >= ConversionSettings::kOffsetMin && s.Offset <= ConversionSettings::kOffsetMax);
-  QD_FUZZ_CHECK(s.OffsetOr >= ConversionSettings::kOffsetOrMin &&
-                s.OffsetOr <= ConversionSettings::kOffsetOrMax);
-  QD_FUZZ_CHECK(s.OffsetOr % 2 == 0);
-  QD_FUZZ_CHECK(s.FontCharset >= 0 && s.FontCharset <= 255);
-  QD_FUZZ_CHECK(s.Method >= quilldeck::kMethodPc && s.Method <= quilldeck::kMethodPcDvdSafe);
-  for (const quilldeck::ColorBox* box : {&s.ColorText, &s.ColorOutline, &s.ColorAntialias}) {
-    QD_FUZZ_CHECK(InList(box->ItemIndex, box->Items().size()));
-  }
-}
-
 std::vector<std::string> SplitOnNul(std::string_view bytes) {
   std::vector<std::string> args;
   while (args.size() < kMaxArguments) {
@@ -74,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QD_FUZZ_CHECK(settings.SubtitleFileName == args[0]);
     QD_FUZZ_CHECK(settings.FontName.find('_') == std::string::npos);
     QD_FUZZ_CHECK(settings.FontName.size() == args[1].size());
-    CheckRanges(settings);
+    quilldeck::fuzz::CheckSettingRanges(settings);
     settings.RefreshColorBoxes();
     quilldeck::ApplySecondPortion(*params, settings);
   } catch (const quilldeck::Error& e) {
     // The message names the failing text between double quotes.
     QD_FUZZ_CHECK(std::string_view(e.what()).starts_with('"'));
   }
-  CheckRanges(settings);
+  quilldeck::fuzz::CheckSettingRanges(settings);
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "job/conversion_settings.h"
+
 namespace quilldeck::fuzz {
 
 // A fault the entry found: a trap gives libFuzzer a crash with a stack and keeps the input.
@@ -25,6 +27,24 @@ namespace quilldeck::fuzz {
   do {                                                     \
     if (!(condition)) ::quilldeck::fuzz::Fail(#condition); \
   } while (false)
+
+// Every setting within its range: list indices chosen or -1, the overlap even, the charset a byte.
+inline void CheckSettingRanges(const ConversionSettings& s) {
+  const auto in_list = [](int index, size_t size) { return index >= -1 && index < static_cast<int>(size); };
+  QD_FUZZ_CHECK(in_list(s.Fps, FpsList().size()));
+  QD_FUZZ_CHECK(in_list(s.Language, LanguageList().size()));
+  QD_FUZZ_CHECK(in_list(s.Align, AlignList().size()));
+  QD_FUZZ_CHECK(in_list(s.OutlineWidth, OutlineWidthList().size()));
+  QD_FUZZ_CHECK(s.Offset >= ConversionSettings::kOffsetMin && s.Offset <= ConversionSettings::kOffsetMax);
+  QD_FUZZ_CHECK(s.OffsetOr >= ConversionSettings::kOffsetOrMin &&
+                s.OffsetOr <= ConversionSettings::kOffsetOrMax);
+  QD_FUZZ_CHECK(s.OffsetOr % 2 == 0);
+  QD_FUZZ_CHECK(s.FontCharset >= 0 && s.FontCharset <= 255);
+  QD_FUZZ_CHECK(s.Method >= kMethodPc && s.Method <= kMethodPcDvdSafe);
+  for (const ColorBox* box : {&s.ColorText, &s.ColorOutline, &s.ColorAntialias}) {
+    QD_FUZZ_CHECK(in_list(box->ItemIndex, box->Items().size()));
+  }
+}
 
 // One folder per fuzzing process, removed when the process ends normally.
 class ScratchDir {

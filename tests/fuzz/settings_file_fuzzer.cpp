@@ -15,24 +15,8 @@ namespace {
 
 using quilldeck::ConversionSettings;
 
-bool InList(int index, size_t size) {
-  return index >= -1 && index < static_cast<int>(size);
-}
-
 void CheckRanges(const ConversionSettings& s) {
-  QD_FUZZ_CHECK(InList(s.Fps, quilldeck::FpsList().size()));
-  QD_FUZZ_CHECK(InList(s.Language, quilldeck::LanguageList().size()));
-  QD_FUZZ_CHECK(InList(s.Align, quilldeck::AlignList().size()));
-  QD_FUZZ_CHECK(InList(s.OutlineWidth, quilldeck::OutlineWidthList().size()));
-  QD_FUZZ_CHECK(s.Offset >= ConversionSettings::kOffsetMin && s.Offset <= ConversionSettings::kOffsetMax);
-  QD_FUZZ_CHECK(s.OffsetOr >= ConversionSettings::kOffsetOrMin &&
-                s.OffsetOr <= ConversionSettings::kOffsetOrMax);
-  QD_FUZZ_CHECK(s.OffsetOr % 2 == 0);
-  QD_FUZZ_CHECK(s.FontCharset >= 0 && s.FontCharset <= 255);
-  QD_FUZZ_CHECK(s.Method >= quilldeck::kMethodPc && s.Method <= quilldeck::kMethodPcDvdSafe);
-  for (const quilldeck::ColorBox* box : {&s.ColorText, &s.ColorOutline, &s.ColorAntialias}) {
-    QD_FUZZ_CHECK(InList(box->ItemIndex, box->Items().size()));
-  }
+  quilldeck::fuzz::CheckSettingRanges(s);
   // The paths are stored between double quotes, so a quote inside one could not come back.
   QD_FUZZ_CHECK(s.ImagePALPath.find('"') == std::string::npos);
   QD_FUZZ_CHECK(s.ImageNTSCPath.find('"') == std::string::npos);
