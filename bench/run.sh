@@ -12,8 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(cd "$build_dir" && pwd)
 cli=$build_dir/bin/quilldeck-cli
 micro=$build_dir/bin/quilldeck_bench
+launcher=$build_dir/bin/rusage_run
 work=$build_dir/bench-work
-for program in "$cli" "$micro"; do
+for program in "$cli" "$micro" "$launcher"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is missing (build with -DQUILLDECK_BUILD_BENCH=ON)" >&2; exit 1; }
 done
 rm -rf "$work"
@@ -32,7 +33,7 @@ lines=1500
 echo "== Micro-benchmarks"
 QUILLDECK_BENCH_FILM=$work/film/film.srt "$micro" --benchmark_counters_tabular=true
 
-measure() { python3 "$here/measure.py" "$@"; }
+measure() { python3 "$here/measure.py" --launcher "$launcher" "$@"; }
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
 echo

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli_heap.h"
 #include "job/command_line.h"
 #include "job/conversion_settings.h"
 #include "job/errors.h"
@@ -448,6 +449,7 @@ int Main(int argc, char** argv) {
 }  // namespace quilldeck
 
 int main(int argc, char** argv) {
+  quilldeck::PrepareHeapForBulkWork();
   try {
     return quilldeck::Main(argc, argv);
   } catch (const std::exception& e) {

@@ -1,0 +1,56 @@
+#include "cli_heap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace quilldeck {
+
+#if defined(__GLIBC__)
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+// Blocks below glibc's largest threshold come from the heap rather than from mappings of their own, which
+// could not share huge pages.
+constexpr int kMmapThreshold = 32 * kMiB;
+// The heap grows this far beyond each request, and keeps what it has until it holds this much free.
+constexpr int kTopPad = 16 * kMiB;
+constexpr int kTrimThreshold = 256 * kMiB;
+// The first growth, made at once so that one advice covers it all. It is address space, not memory:
+// pages are only backed when touched.
+constexpr std::size_t kFirstGrowth = 24 * kMiB;
+
+}  // namespace
+
+void PrepareHeapForBulkWork() {
+  // Only the main heap gets the advice. Further worker threads keep heaps of their own, since sharing one
+  // costs them more in waiting than the faults it saves.
+  mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+  mallopt(M_TOP_PAD, kTopPad);
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  {
+    // volatile: a malloc whose block is only freed could be left out by the compiler.
+    void* volatile growth = std::malloc(kFirstGrowth);
+    std::free(growth);
+  }
+  const struct mallinfo2 info = mallinfo2();
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (info.arena == 0 || end == static_cast<std::uintptr_t>(-1) || info.arena > end) return;
+  const std::uintptr_t start = (end - info.arena + page - 1) & ~(page - 1);
+  if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+#else
+
+void PrepareHeapForBulkWork() {}
+
+#endif
+
+}  // namespace quilldeck
