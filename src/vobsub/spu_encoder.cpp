@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "job/errors.h"
@@ -82,6 +83,24 @@ constexpr std::array<uint8_t, kMaxCodedRun + 1> kCodeBits = [] {
   return bits;
 }();
 
+// The code word of a run of 0..255 pixels, indexed by length x 4 + value, as one nibble per byte in the
+// order they are written (bits 0-31, byte 0 first) and its nibble count in bits 32-39.
+constexpr size_t kSpreadCodeCount = (kMaxCodedRun + 1) * 4;
+constexpr std::array<uint64_t, kSpreadCodeCount> kSpreadCodes = [] {
+  std::array<uint64_t, kSpreadCodeCount> codes{};
+  for (unsigned length = 0; length <= kMaxCodedRun; ++length) {
+    const unsigned nibbles = kCodeBits[length] / kNibbleBits;
+    for (unsigned value = 0; value < 4; ++value) {
+      const unsigned word = length << kValueBits | value;
+      uint64_t spread = 0;
+      for (unsigned i = 0; i < nibbles; ++i)
+        spread |= uint64_t{(word >> (kNibbleBits * (nibbles - 1 - i))) & 0xF} << (8 * i);
+      codes[length * 4 + value] = spread | uint64_t{nibbles} << 32;
+    }
+  }
+  return codes;
+}();
+
 // Writes nibbles into a byte buffer that the caller sized, high half first. Code words gather in a
 // register and go out four bytes at a time; every row ends on a byte boundary with all of its bytes
 // written. The buffer needs room for kMaxRowSize bytes per row plus kFlushSlack.
@@ -143,6 +162,14 @@ class NibbleWriter {
     }
     pending_ = 0;
     pending_bits_ = 0;
+  }
+
+  // Appends whole bytes made of `count` nibbles, one per byte of `nibbles` (an even count), at a byte
+  // boundary: after EndRow, or before anything else was put.
+  void PutNibbleBytes(const uint8_t* nibbles, size_t count) {
+    for (size_t i = 0; i < count; i += 2) {
+      *out_++ = static_cast<uint8_t>(nibbles[i] << kNibbleBits | nibbles[i + 1]);
+    }
   }
 
   // Bytes written so far (after EndRow or Flush).
@@ -298,6 +325,10 @@ class LayerRowCoder {
     uint8_t value = value_at((starts[0] & 2) != 0 ? 1 : 0);
     starts[0] &= ~uint64_t{3};
     starts[kLastCoded / 64] &= (uint64_t{2} << (kLastCoded % 64)) - 1;
+    // The row's code words go out one nibble per byte, four bytes stored whatever the word's length,
+    // so that a run costs a table look-up and a store; the nibbles are packed in pairs at the end.
+    uint8_t nibbles[kRowNibbles];
+    uint8_t* at = nibbles;
     unsigned start = 1;
     for (int k = 0; k < kWords; ++k) {
       uint64_t bits = starts[k];
@@ -307,18 +338,44 @@ class LayerRowCoder {
         const unsigned bit = static_cast<unsigned>(std::countr_zero(bits));
         bits &= bits - 1;
         const unsigned x = base + bit;
-        writer.PutNonEmptyRun(x - start, value);
+        at = PutSpreadRun(at, x - start, value);
         start = x;
         value = static_cast<uint8_t>(((high >> bit) & 1) << 1 | ((low >> bit) & 1));
       }
     }
-    writer.PutNonEmptyRun(kSubPictureWidth - start, value);
-    writer.EndRow();
+    at = PutSpreadRun(at, kSubPictureWidth - start, value);
+    // The pad nibble that ends the row on a byte, then the end-of-line code: zero nibbles.
+    const size_t coded = static_cast<size_t>(at - nibbles);
+    std::memset(at, 0, kRowEndNibbles + 1);
+    writer.PutNibbleBytes(nibbles, (coded + 1) / 2 * 2 + kRowEndNibbles);
+  }
+
+  // Stores the code words of a run of 1 or more pixels at `at`, a nibble per byte; returns the end.
+  static uint8_t* PutSpreadRun(uint8_t* at, unsigned length, unsigned value) {
+    if (length > kMaxCodedRun) [[unlikely]] {
+      do {
+        at = PutSpreadCode(at, kMaxCodedRun, value);
+        length -= kMaxCodedRun;
+      } while (length > kMaxCodedRun);
+      if (length == 0) return at;
+    }
+    return PutSpreadCode(at, length, value);
+  }
+  static uint8_t* PutSpreadCode(uint8_t* at, unsigned length, unsigned value) {
+    const uint64_t code = kSpreadCodes[length * 4 + value];
+    auto word = static_cast<uint32_t>(code);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    std::memcpy(at, &word, sizeof word);
+    return at + (code >> 32);
   }
 
   static constexpr int kSourceBackground = 0;
   static constexpr int kSources = TLineLayers::kLayers + 1;  // the background, then the layers
   static constexpr int kWords = TLineLayers::kWordsPerRow;
+  static constexpr size_t kRowEndNibbles = 2 * kEndOfLineSize;
+  // A row's nibbles never outnumber twice its largest size; the last store and the row's end may
+  // write up to 8 bytes past them.
+  static constexpr size_t kRowNibbles = 2 * kMaxRowSize + 8;
   static_assert(kWords * 64 >= kSubPictureWidth && (kWords - 1) * 64 < kSubPictureWidth - 1);
 
   static uint64_t AllIf(int bit) { return bit != 0 ? ~uint64_t{0} : 0; }

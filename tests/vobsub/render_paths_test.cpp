@@ -141,7 +141,8 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
 
 // Random layers and the picture they stand for code to the same unit, for colour sets where layers
 // share a colour, where a layer is the key blue, and where a layer's colour is none of the drawing
-// colours; with bands that reach past the held rows and past the frame.
+// colours; with bands that reach past the held rows and past the frame, and with stretches longer than
+// one code word holds.
 TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
   constexpr Pixel kBlue = PixelFromColor(kKeyBlue);
   const DrawingColors drawing{MakeColor(255, 255, 255), MakeColor(0, 0, 0), MakeColor(128, 128, 128)};
@@ -151,6 +152,7 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
     const char* name;
     Pixel text, antialias, outline;
     int band_top, band_height;
+    int longest_stretch = 9;
   } const cases[] = {
       {"three colours", white, grey, black, 100, 40},
       {"text and outline alike", white, grey, white, 100, 40},
@@ -159,6 +161,7 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
       {"all alike", grey, grey, grey, 100, 40},
       {"band past the held rows", white, grey, black, 90, 60},
       {"band past the frame's bottom", white, grey, black, 560, 30},
+      {"stretches of up to 600 pixels", white, grey, black, 100, 40, 600},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
@@ -180,7 +183,7 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
     for (int y = layers.Top; y < std::min(layers.Top + layers.Rows, 576); ++y) {
       // Stretches of one layer of random length, with both frame edges among the places touched.
       for (int x = 0; x < 720;) {
-        const int length = 1 + static_cast<int>(random() % 9);
+        const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(c.longest_stretch));
         const int layer = static_cast<int>(random() % 5);  // 3 and 4: left blank
         for (int i = x; i < std::min(x + length, 720); ++i) {
           if (layer < TLineLayers::kLayers) {
