@@ -49,7 +49,13 @@ PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int 
   const PixelRect visible = masks.Glyphs.Area().Intersected(frame);
   if (visible.Empty()) return {};
   DilateSquare(masks.Glyphs, kAntialiasReach, masks.Scratch, masks.Inner);
-  DilateSquare(masks.Glyphs, reach, masks.Scratch, masks.Outer);
+  // Growing by R is growing by 1 and then by R - 1 (the mask's area is a rectangle, so a pixel within R
+  // of a glyph pixel is within R - 1 of a pixel of the inner ring), which saves a step of each pass.
+  if (reach > kAntialiasReach) {
+    DilateSquare(masks.Inner, reach - kAntialiasReach, masks.Scratch, masks.Outer);
+  } else {
+    DilateSquare(masks.Glyphs, reach, masks.Scratch, masks.Outer);
+  }
   return visible;
 }
 
