@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdlib>
 
 #include "render/bit_mask.h"
@@ -44,8 +45,9 @@ uint64_t BitsFrom(int from, int to) {
 // when the row colours nothing inside the frame).
 PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int reach, const PixelRect& frame,
                    RingMasks& masks) {
-  // Glyph pixels farther than R outside the frame cannot colour a frame pixel.
-  engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs);
+  // Glyph pixels farther than R outside the frame cannot colour a frame pixel. The masks' words line up
+  // with the frame's, so painting them into the layers takes them whole.
+  engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs, /*word_aligned=*/true);
   const PixelRect visible = masks.Glyphs.Area().Intersected(frame);
   if (visible.Empty()) return {};
   DilateSquare(masks.Glyphs, kAntialiasReach, masks.Scratch, masks.Inner);
@@ -97,34 +99,29 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
 // the outline layer.
 void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayers& layers) {
   const PixelRect& area = masks.Glyphs.Area();
-  const int words = masks.Glyphs.WordsPerRow();
-  // Frame word f starts at mask bit 64 f - area.Left: mask word f + word_offset, `shift` bits in. The
-  // same for every row, and mask words outside [0, words) read as clear.
-  const int first_bit = -area.Left;
-  const int word_offset = first_bit >= 0 ? first_bit / 64 : -((-first_bit + 63) / 64);
-  const int shift = first_bit - 64 * word_offset;
+  // The mask's area starts on a word boundary, so frame word f is mask word f - word_offset. `visible`
+  // lies inside both the area and the frame, so every frame word it touches has its mask word, and it
+  // starts on a word boundary too (the area's left or the frame's).
+  assert(area.Left % 64 == 0 && visible.Left % 64 == 0);
+  const int word_offset = area.Left / 64;
   const int first_word = visible.Left / 64;
   const int end_word = (visible.Right + 63) / 64;
+  // Only the last word can hold columns past the visible ones: those at the frame's right edge.
+  const uint64_t last_columns = BitsFrom(0, visible.Right - (end_word - 1) * 64);
   for (int py = visible.Top; py < visible.Bottom; ++py) {
     const int row = py - area.Top;
-    const uint64_t* mask_rows[3] = {masks.Glyphs.Row(row), masks.Inner.Row(row), masks.Outer.Row(row)};
+    const uint64_t* glyphs = masks.Glyphs.Row(row);
+    const uint64_t* inner = masks.Inner.Row(row);
+    const uint64_t* outer = masks.Outer.Row(row);
     uint64_t* text = layers.Row(py, TLineLayers::kText);
     uint64_t* antialias = layers.Row(py, TLineLayers::kAntialias);
     uint64_t* outline = layers.Row(py, TLineLayers::kOutline);
     for (int f = first_word; f < end_word; ++f) {
-      const int k = f + word_offset;
-      uint64_t frame_words[3];
-      for (int m = 0; m < 3; ++m) {
-        const uint64_t low = k >= 0 && k < words ? mask_rows[m][k] : 0;
-        const uint64_t high = k + 1 >= 0 && k + 1 < words ? mask_rows[m][k + 1] : 0;
-        frame_words[m] = shift == 0 ? low : (low >> shift) | (high << (64 - shift));
-      }
-      const uint64_t columns =
-          BitsFrom(std::max(visible.Left - f * 64, 0), std::min(visible.Right - f * 64, 64));
-      const uint64_t o = frame_words[2] & columns;
+      const int k = f - word_offset;
+      const uint64_t o = outer[k] & (f + 1 == end_word ? last_columns : ~uint64_t{0});
       if (o == 0) continue;
-      const uint64_t i = frame_words[1] & o;
-      const uint64_t g = frame_words[0] & o;
+      const uint64_t i = inner[k] & o;
+      const uint64_t g = glyphs[k] & o;
       text[f] = (text[f] & ~o) | g;
       antialias[f] = (antialias[f] & ~o) | (i & ~g);
       outline[f] = (outline[f] & ~o) | (o & ~i);

@@ -243,7 +243,8 @@ class TextEngine::Impl {
     return Shaped(text).Ink;
   }
 
-  void RowCoverage(std::string_view text, int x, int y, const PixelRect& clip, int margin, BitMask& mask) {
+  void RowCoverage(std::string_view text, int x, int y, const PixelRect& clip, int margin, BitMask& mask,
+                   bool word_aligned) {
     if (text.empty()) {
       mask.Reset({});
       return;
@@ -254,7 +255,12 @@ class TextEngine::Impl {
       mask.Reset({});
       return;
     }
-    mask.Reset(area.Grown(margin));
+    PixelRect grown = area.Grown(margin);
+    if (word_aligned) {
+      constexpr int kBits = BitMask::kBitsPerWord;
+      grown.Left -= ((grown.Left % kBits) + kBits) % kBits;
+    }
+    mask.Reset(grown);
     const PixelRect& mask_area = mask.Area();
     const int words = mask.WordsPerRow();
     for (const PlacedGlyph& placed : row.Glyphs) {
@@ -561,8 +567,8 @@ PixelRect TextEngine::InkBox(std::string_view utf8) {
   return impl_->InkBox(utf8);
 }
 void TextEngine::RowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, int margin,
-                             BitMask& mask) {
-  impl_->RowCoverage(utf8, x, y, clip, margin, mask);
+                             BitMask& mask, bool word_aligned) {
+  impl_->RowCoverage(utf8, x, y, clip, margin, mask, word_aligned);
 }
 void TextEngine::DrawText(TLinePicture& picture, int x, int y, std::string_view utf8, Pixel color) {
   impl_->DrawText(picture, x, y, utf8, color);

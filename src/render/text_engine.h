@@ -64,7 +64,10 @@ class TextEngine {
 
   // The row's glyph pixels drawn at (x, y), restricted to `clip`, as a mask whose area is those pixels'
   // bounding box grown by `margin` clear pixels on every side (an empty area when nothing is covered).
-  void RowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, int margin, BitMask& mask);
+  // With `word_aligned` the area reaches further left, to the nearest multiple of 64, so that each mask
+  // word covers the same columns as a word of a frame row.
+  void RowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, int margin, BitMask& mask,
+                   bool word_aligned = false);
 
   // The platform's "draw text": sets every pixel the row's glyphs cover at (x, y) to `color`, paints
   // nothing else, clips at the picture's edges.
