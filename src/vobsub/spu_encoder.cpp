@@ -299,6 +299,15 @@ class LayerRowCoder {
     uint64_t class_carry[2] = {0, 0};
     for (int k = 0; k < kWords; ++k) {
       const uint64_t t = text[k], a = antialias[k], o = outline[k];
+      if ((t | a | o) == 0) {
+        // All background, the first colour class: a run starts on the word's first column only if the
+        // column before it was of another class.
+        starts[k] = class_carry[0] | class_carry[1];
+        class_carry[0] = class_carry[1] = 0;
+        value_low[k] = planes_[kSourceBackground][2];
+        value_high[k] = planes_[kSourceBackground][3];
+        continue;
+      }
       const uint64_t sources[kSources] = {~(t | a | o), t, a, o};
       uint64_t plane[4] = {0, 0, 0, 0};  // class bit 0, class bit 1, value bit 0, value bit 1
       for (int s = 0; s < kSources; ++s) {
