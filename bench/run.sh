@@ -64,7 +64,24 @@ jobs2=$(measure --runs "$runs" --label jobs2 -- "$cli" convert --jobs 2 "$work"/
 echo "$jobs1"
 echo "$jobs2"
 
-python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" <<'PY'
+# Instructions do not vary with the machine's other load as times do; counted when valgrind is there.
+instructions() {
+  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*I *refs: *\([0-9,]*\).*/\1/p' | tr -d ,
+}
+if command -v valgrind >/dev/null; then
+  echo
+  echo "== Instructions (valgrind), the film and the 1-line film"
+  film_instructions=$(instructions "$cli" convert "$work/film/film.srt")
+  one_instructions=$(instructions "$cli" convert "$work/one/one.srt")
+  echo "film $film_instructions one $one_instructions"
+else
+  film_instructions=0
+  one_instructions=0
+fi
+
+python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
+  "$film_instructions" "$one_instructions" <<'PY'
 import sys
 
 def parse(line):
@@ -89,4 +106,9 @@ print("6000-line film: CPU %.1f ms, peak RSS %.1f MB; per extra subtitle %.1f us
        (long["maxrss_kb"] - film["maxrss_kb"]) / 4500))
 print("8 films: --jobs 1 wall %.3f s, --jobs 2 wall %.3f s, speed-up %.2fx" %
       (jobs1["best_wall"], jobs2["best_wall"], jobs1["best_wall"] / jobs2["best_wall"]))
+film_instructions, one_instructions = int(sys.argv[9]), int(sys.argv[10])
+if film_instructions > 0:
+    print("instructions: film %.1f million, 1-line film %.1f million, %.0f thousand per further subtitle" %
+          (film_instructions / 1e6, one_instructions / 1e6,
+           (film_instructions - one_instructions) / 1e3 / (lines - 1)))
 PY
