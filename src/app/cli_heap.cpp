@@ -25,6 +25,12 @@ constexpr int kTrimThreshold = 256 * kMiB;
 // The first growth, made at once so that one advice covers it all. It is address space, not memory:
 // pages are only backed when touched.
 constexpr std::size_t kFirstGrowth = 24 * kMiB;
+constexpr std::uintptr_t kHugePage = 2 * kMiB;
+// A block's header before the address malloc returns, and the step of block sizes.
+constexpr std::uintptr_t kChunkHeader = 2 * sizeof(std::size_t);
+constexpr std::uintptr_t kChunkAlign = 2 * sizeof(std::size_t);
+// Large enough that no freed block of the start-up is reused for it: it comes from the heap's top.
+constexpr std::size_t kProbeSize = 256 * 1024;
 
 }  // namespace
 
@@ -44,7 +50,22 @@ void PrepareHeapForBulkWork() {
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   if (info.arena == 0 || end == static_cast<std::uintptr_t>(-1) || info.arena > end) return;
   const std::uintptr_t start = (end - info.arena + page - 1) & ~(page - 1);
-  if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  if (start >= end || madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) != 0) return;
+
+  // Only whole 2 MB pages inside the heap get backed that way, and the heap rarely starts on one: new
+  // blocks would be cut from the 4 KB pages up to the first boundary. A block that is never touched (so
+  // never backed) takes that stretch, and the work starts on the boundary. Where the next block comes
+  // from is found with a probe; if the guess is off, only a page or two go without the advice.
+  void* probe = std::malloc(kProbeSize);
+  if (probe == nullptr) return;
+  const auto next = reinterpret_cast<std::uintptr_t>(probe) - kChunkHeader;
+  std::free(probe);
+  const std::uintptr_t boundary = (next + kChunkHeader + kHugePage - 1) & ~(kHugePage - 1);
+  if (boundary - next > kChunkHeader + kChunkAlign && boundary < end) {
+    // Kept for the life of the process; volatile, or the compiler could leave the malloc out.
+    static void* volatile filler = nullptr;
+    filler = std::malloc((boundary - next - kChunkHeader) & ~(kChunkAlign - 1));
+  }
 }
 
 #else
