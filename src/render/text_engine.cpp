@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -157,6 +158,39 @@ struct OpenFace {
   FacePtr Face;
 };
 
+// The glyph of each character as the selected face's character map gives it, remembered: shaping asks
+// for it once per character of every row, and FreeType looks it up afresh each time. The HarfBuzz font
+// that shapes is a child of FreeType's, answering that question from here and passing every other to
+// its parent, so the glyphs, and so the rows, are the same.
+class NominalGlyphCache {
+ public:
+  void Clear() { entries_.fill(Entry{}); }
+
+  static hb_bool_t Get(hb_font_t* font, void* data, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
+    auto& self = *static_cast<NominalGlyphCache*>(data);
+    Entry& entry = self.entries_[unicode % kEntries];
+    if (entry.Unicode != unicode) {
+      entry.Unicode = unicode;
+      entry.Found = hb_font_get_nominal_glyph(hb_font_get_parent(font), unicode, &entry.Glyph);
+    }
+    *glyph = entry.Glyph;
+    return entry.Found;
+  }
+
+ private:
+  static constexpr size_t kEntries = 1024;
+  struct Entry {
+    hb_codepoint_t Unicode = 0xFFFFFFFF;  // no character has this number
+    hb_codepoint_t Glyph = 0;
+    hb_bool_t Found = false;
+  };
+  std::array<Entry, kEntries> entries_{};
+};
+
+struct HbFontFuncsDeleter {
+  void operator()(hb_font_funcs_t* f) const { hb_font_funcs_destroy(f); }
+};
+
 }  // namespace
 
 // Ownership:
@@ -216,8 +250,12 @@ class TextEngine::Impl {
                     : 0;
     ComputeDecorations(face, spec.Style);
 
-    hb_font_.reset(hb_ft_font_create_referenced(face));
-    hb_ft_font_set_load_flags(hb_font_.get(), kLoadFlags);
+    hb_font_t* freetype_font = hb_ft_font_create_referenced(face);
+    hb_ft_font_set_load_flags(freetype_font, kLoadFlags);
+    hb_font_.reset(hb_font_create_sub_font(freetype_font));
+    hb_font_destroy(freetype_font);  // the child holds it
+    nominal_glyphs_.Clear();
+    hb_font_set_funcs(hb_font_.get(), NominalGlyphFuncs(), &nominal_glyphs_, nullptr);
     spec_ = spec;
     selected_ = true;
   }
@@ -530,6 +568,18 @@ class TextEngine::Impl {
   // selection changes or glyphs_ is dropped. Map nodes stay put, so the pointers hold until then.
   std::vector<const GlyphBitmap*> selected_glyphs_;
   std::unordered_map<std::string, ShapedRow, StringHash, std::equal_to<>> shaped_;
+  // Functions of the shaping font's own: the character-map look-up through nominal_glyphs_.
+  static hb_font_funcs_t* NominalGlyphFuncs() {
+    static const std::unique_ptr<hb_font_funcs_t, HbFontFuncsDeleter> funcs = [] {
+      hb_font_funcs_t* f = hb_font_funcs_create();
+      hb_font_funcs_set_nominal_glyph_func(f, &NominalGlyphCache::Get, nullptr, nullptr);
+      hb_font_funcs_make_immutable(f);
+      return std::unique_ptr<hb_font_funcs_t, HbFontFuncsDeleter>(f);
+    }();
+    return funcs.get();
+  }
+
+  NominalGlyphCache nominal_glyphs_;
   std::unique_ptr<hb_font_t, HbFontDeleter> hb_font_;
   std::unique_ptr<hb_buffer_t, HbBufferDeleter> buffer_;
 

@@ -54,6 +54,25 @@ TEST(TextEngineFont, UnknownFamilyAndSizeZeroFallBackWithoutError) {
   EXPECT_GT(SharedEngine().Measure("Rethymno").Width, 0);
 }
 
+// Glyphs looked up while one font was selected never serve another: each row measures and draws the
+// same after any earlier selection as in an engine that only ever had its own font.
+TEST(TextEngineMeasure, AFontChangeLeavesNothingOfTheEarlierFont) {
+  const std::string row = "Quiet fox, lazy dog \xCE\x9A\xCF\x81\xCE\xAE\xCF\x84\xCE\xB7";
+  const char* const fonts[] = {"DejaVu Sans", "Arial", "Courier New", "DejaVu Serif", "Times New Roman"};
+  TextEngine changing;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* name : fonts) {
+      SCOPED_TRACE(name);
+      TextEngine fresh;
+      fresh.SelectFont(Font(name, 24));
+      changing.SelectFont(Font(name, 24));
+      EXPECT_EQ(changing.Measure(row).Width, fresh.Measure(row).Width);
+      EXPECT_EQ(changing.InkBox(row).Left, fresh.InkBox(row).Left);
+      EXPECT_EQ(changing.InkBox(row).Right, fresh.InkBox(row).Right);
+    }
+  }
+}
+
 TEST(TextEngineMeasure, EmptyRowIsZeroAndEveryOtherRowHasTheFullLineHeight) {
   for (const char* name : {"Arial", "Times New Roman", "DejaVu Sans"}) {
     SCOPED_TRACE(name);
