@@ -1,5 +1,6 @@
 #include "render/bit_mask.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace quilldeck {
@@ -17,9 +18,14 @@ uint64_t BitRange(int from, int to) {
 }  // namespace
 
 void BitMask::Reset(const PixelRect& area) {
+  ResizeLike(area);
+  std::fill(words_.begin(), words_.end(), 0);
+}
+
+void BitMask::ResizeLike(const PixelRect& area) {
   area_ = area.Empty() ? PixelRect{} : area;
   words_per_row_ = (area_.Width() + kBits - 1) / kBits;
-  words_.assign(static_cast<size_t>(words_per_row_) * static_cast<size_t>(area_.Height()), 0);
+  words_.resize(static_cast<size_t>(words_per_row_) * static_cast<size_t>(area_.Height()));
 }
 
 bool BitMask::Test(int x, int y) const {
@@ -88,12 +94,15 @@ void DilateRows(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
       dst[k] = acc;
     }
   }
-  // Along the columns: OR of the rows up to `reach` above and below.
+  // Along the columns: OR of the rows up to `reach` above and below. The first of them is copied, so
+  // every word of `out` is written before it is read.
   for (int y = 0; y < rows; ++y) {
     uint64_t* dst = out.Row(y);
     const int from = std::max(y - reach, 0);
     const int to = std::min(y + reach, rows - 1);
-    for (int r = from; r <= to; ++r) {
+    const uint64_t* first = scratch.Row(from);
+    for (int k = 0; k < words; ++k) dst[k] = first[k];
+    for (int r = from + 1; r <= to; ++r) {
       const uint64_t* src = scratch.Row(r);
       for (int k = 0; k < words; ++k) dst[k] |= src[k];
     }
@@ -102,8 +111,9 @@ void DilateRows(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
 
 void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
   assert(reach >= 0 && reach < kBits);
-  scratch.ResetLike(in);
-  out.ResetLike(in);
+  // Both passes write every word of their output, so neither needs clearing first.
+  scratch.ResizeLike(in);
+  out.ResizeLike(in);
   const int words = in.WordsPerRow();
   const int rows = in.Area().Height();
   if (words == 0 || rows == 0) return;

@@ -41,6 +41,9 @@ class BitMask {
   void Reset(const PixelRect& area);
   // The same area as `other`, every bit clear.
   void ResetLike(const BitMask& other) { Reset(other.area_); }
+  // Covers `area` (or `other`'s area) with bits left as they are: for a caller that writes every word.
+  void ResizeLike(const PixelRect& area);
+  void ResizeLike(const BitMask& other) { ResizeLike(other.area_); }
 
   const PixelRect& Area() const { return area_; }
   int WordsPerRow() const { return words_per_row_; }
