@@ -334,6 +334,7 @@ int RunConvert(const ConvertOptions& options) {
   std::vector<FileResult> results(static_cast<size_t>(files));
   std::atomic<int> next{0};
   auto worker = [&] {
+    const HeapFiller heap = PrepareThreadHeapForBulkWork();
     // One engine per worker: its font, glyphs and shaped rows serve every file the worker converts.
     TextEngine engine;
     for (int i = next++; i < files; i = next++) {
