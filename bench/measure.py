@@ -1,51 +1,37 @@
 #!/usr/bin/env python3
 """Runs a command several times and prints its cost: wall, user and system seconds, peak RSS.
 
-    measure.py [--runs N] [--label TEXT] [--launcher PATH] -- COMMAND...
+    measure.py --launcher PATH [--runs N] [--label TEXT] -- COMMAND...
 
 Prints a summary line with the run of least CPU time:
     RESULT label=TEXT wall=S user=S sys=S cpu=S maxrss_kb=K
 Standard library only. A child forked from Python starts with Python's resident pages counted in its
-peak RSS, so with --launcher (the rusage_run program of the benchmark build) the command is started by
-that small program, which reports the command's own usage; without it os.wait4 gives the usage, and
-the peak RSS is not the command's alone.
+peak RSS, so the command is started by the launcher (the rusage_run program of the benchmark build),
+which reports the command's own usage.
 """
 import argparse
-import os
 import subprocess
 import sys
 import time
 
 
 def run_once(command, launcher):
-    if launcher:
-        start = time.perf_counter()
-        done = subprocess.run([launcher] + command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              text=True)
-        wall = time.perf_counter() - start
-        report = [line for line in done.stderr.splitlines() if line.startswith("RUSAGE ")]
-        if done.returncode != 0 or not report:
-            sys.exit("measure.py: %s exited with %d\n%s" % (command[0], done.returncode, done.stderr))
-        fields = dict(p.split("=") for p in report[-1].split()[1:])
-        user, system = float(fields["user"]), float(fields["sys"])
-        return {"wall": wall, "user": user, "sys": system, "cpu": user + system,
-                "maxrss_kb": int(fields["maxrss_kb"])}
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
+    done = subprocess.run([launcher] + command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.exit("measure.py: %s exited with %d" % (command[0], child.returncode))
-    return {"wall": wall, "user": usage.ru_utime, "sys": usage.ru_stime,
-            "cpu": usage.ru_utime + usage.ru_stime, "maxrss_kb": usage.ru_maxrss}
+    report = [line for line in done.stderr.splitlines() if line.startswith("RUSAGE ")]
+    if done.returncode != 0 or not report:
+        sys.exit("measure.py: %s exited with %d\n%s" % (command[0], done.returncode, done.stderr))
+    fields = dict(p.split("=") for p in report[-1].split()[1:])
+    user, system = float(fields["user"]), float(fields["sys"])
+    return {"wall": wall, "user": user, "sys": system, "cpu": user + system, "maxrss_kb": int(fields["maxrss_kb"])}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--label", default="run")
-    parser.add_argument("--launcher", default="")
+    parser.add_argument("--launcher", required=True)
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command

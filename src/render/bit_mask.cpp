@@ -18,11 +18,11 @@ uint64_t BitRange(int from, int to) {
 }  // namespace
 
 void BitMask::Reset(const PixelRect& area) {
-  ResizeLike(area);
+  Resize(area);
   std::fill(words_.begin(), words_.end(), 0);
 }
 
-void BitMask::ResizeLike(const PixelRect& area) {
+void BitMask::Resize(const PixelRect& area) {
   area_ = area.Empty() ? PixelRect{} : area;
   words_per_row_ = (area_.Width() + kBits - 1) / kBits;
   words_.resize(static_cast<size_t>(words_per_row_) * static_cast<size_t>(area_.Height()));

@@ -41,9 +41,8 @@ class BitMask {
   void Reset(const PixelRect& area);
   // The same area as `other`, every bit clear.
   void ResetLike(const BitMask& other) { Reset(other.area_); }
-  // Covers `area` (or `other`'s area) with bits left as they are: for a caller that writes every word.
-  void ResizeLike(const PixelRect& area);
-  void ResizeLike(const BitMask& other) { ResizeLike(other.area_); }
+  // The same area as `other`, bits left as they are: for a caller that writes every word.
+  void ResizeLike(const BitMask& other) { Resize(other.area_); }
 
   const PixelRect& Area() const { return area_; }
   int WordsPerRow() const { return words_per_row_; }
@@ -58,6 +57,8 @@ class BitMask {
   void OrByte(int x, int y, uint8_t bits);
 
  private:
+  void Resize(const PixelRect& area);
+
   PixelRect area_;
   int words_per_row_ = 0;
   std::vector<uint64_t> words_;
