@@ -9,6 +9,7 @@
 #include <string>
 
 #include "job/errors.h"
+#include "vobsub/run_coder_vector.h"
 
 namespace quilldeck {
 namespace {
@@ -248,7 +249,8 @@ void AppendRow(const Pixel* row, const PixelClassifier& classify, NibbleWriter& 
 // each, so that a word of 64 columns yields its run starts and their values with a few word operations.
 class LayerRowCoder {
  public:
-  LayerRowCoder(const TLineLayers& layers, const PixelClassifier& classify) : layers_(layers) {
+  LayerRowCoder(const TLineLayers& layers, const PixelClassifier& classify, RunCoder coder)
+      : layers_(layers), vector_(UsesVectorCoder(coder)) {
     Pixel colors[kSources];
     colors[kSourceBackground] = layers.Background & kRgbMask;
     for (int l = 0; l < TLineLayers::kLayers; ++l) colors[l + 1] = layers.Colors[l] & kRgbMask;
@@ -334,9 +336,20 @@ class LayerRowCoder {
     uint8_t value = value_at((starts[0] & 2) != 0 ? 1 : 0);
     starts[0] &= ~uint64_t{3};
     starts[kLastCoded / 64] &= (uint64_t{2} << (kLastCoded % 64)) - 1;
-    // The row's code words go out one nibble per byte, four bytes stored whatever the word's length,
-    // so that a run costs a table look-up and a store; the nibbles are packed in pairs at the end.
+    // The row's code words go out one nibble per byte, and the nibbles are packed in pairs at the end.
     uint8_t nibbles[kRowNibbles];
+    const size_t coded = vector_ ? detail::CodeRowRunsVector(starts, value_low, value_high, value, nibbles)
+                                 : CodeRowRuns(starts, value_low, value_high, value, nibbles);
+    uint8_t* at = nibbles + coded;
+    // The pad nibble that ends the row on a byte, then the end-of-line code: zero nibbles.
+    std::memset(at, 0, kRowEndNibbles + 1);
+    writer.PutNibbleBytes(nibbles, (coded + 1) / 2 * 2 + kRowEndNibbles);
+  }
+
+  // The portable form of detail::CodeRowRunsVector: four bytes are stored whatever a word's length, so
+  // that a run costs a table look-up and a store.
+  static size_t CodeRowRuns(const uint64_t* starts, const uint64_t* value_low, const uint64_t* value_high,
+                            uint8_t value, uint8_t* nibbles) {
     uint8_t* at = nibbles;
     unsigned start = 1;
     for (int k = 0; k < kWords; ++k) {
@@ -353,10 +366,7 @@ class LayerRowCoder {
       }
     }
     at = PutSpreadRun(at, kSubPictureWidth - start, value);
-    // The pad nibble that ends the row on a byte, then the end-of-line code: zero nibbles.
-    const size_t coded = static_cast<size_t>(at - nibbles);
-    std::memset(at, 0, kRowEndNibbles + 1);
-    writer.PutNibbleBytes(nibbles, (coded + 1) / 2 * 2 + kRowEndNibbles);
+    return static_cast<size_t>(at - nibbles);
   }
 
   // Stores the code words of a run of 1 or more pixels at `at`, a nibble per byte; returns the end.
@@ -382,14 +392,20 @@ class LayerRowCoder {
   static constexpr int kSources = TLineLayers::kLayers + 1;  // the background, then the layers
   static constexpr int kWords = TLineLayers::kWordsPerRow;
   static constexpr size_t kRowEndNibbles = 2 * kEndOfLineSize;
-  // A row's nibbles never outnumber twice its largest size; the last store and the row's end may
-  // write up to 8 bytes past them.
-  static constexpr size_t kRowNibbles = 2 * kMaxRowSize + 8;
+  // A row's nibbles never outnumber twice its largest size; the vector coder's last store may write a
+  // vector's width past them, the portable coder's and the row's end up to 8 bytes.
+  static constexpr size_t kRowNibbles = detail::kRunCoderNibbleRoom;
+  static_assert(kRowNibbles >= 2 * kMaxRowSize + 8);
+  static_assert(kWords == detail::kRunCoderWords);
   static_assert(kWords * 64 >= kSubPictureWidth && (kWords - 1) * 64 < kSubPictureWidth - 1);
 
   static uint64_t AllIf(int bit) { return bit != 0 ? ~uint64_t{0} : 0; }
+  static bool UsesVectorCoder(RunCoder coder) {
+    return coder == RunCoder::kVector || (coder == RunCoder::kBest && detail::VectorRunCoderSupported());
+  }
 
   const TLineLayers& layers_;
+  bool vector_ = false;
   uint64_t planes_[kSources][4];  // per source: all ones where it sets that plane's bit
   uint8_t background_value_ = kPixelBackground;
 };
@@ -490,15 +506,20 @@ void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, 
              [&](int64_t y, NibbleWriter& writer) { AppendRow(ReadableRow(picture, y), classify, writer); });
 }
 
+bool RunCoderAvailable(RunCoder coder) {
+  return coder != RunCoder::kVector || detail::VectorRunCoderSupported();
+}
+
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit) {
+                      std::vector<uint8_t>& unit, RunCoder coder) {
   if (layers.Width != kSubPictureWidth) {
     throw InputError("A subtitle picture is " + std::to_string(layers.Width) +
                      " pixels wide; a DVD sub-picture needs " + std::to_string(kSubPictureWidth));
   }
-  const LayerRowCoder coder(layers, PixelClassifier(colors));
+  if (!RunCoderAvailable(coder)) throw InputError("This processor cannot run the vector run coder");
+  const LayerRowCoder row_coder(layers, PixelClassifier(colors), coder);
   EncodeUnit(layers.BandTop, layers.BandHeight, duration_ms, unit,
-             [&](int64_t y, NibbleWriter& writer) { coder.Append(y, writer); });
+             [&](int64_t y, NibbleWriter& writer) { row_coder.Append(y, writer); });
 }
 
 uint8_t PixelValueOf(uint8_t red, uint8_t green, uint8_t blue, const DrawingColors& colors) {

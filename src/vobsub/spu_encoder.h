@@ -57,9 +57,15 @@ void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, 
                       std::vector<uint8_t>& unit);
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
                                       double duration_ms);
+// How the layer coder turns a row's runs into code words: a portable loop, one run at a time, or
+// AVX-512 vector code, sixteen runs at a time. Both write the same bytes; kBest takes the vector code
+// where the processor has it.
+enum class RunCoder { kBest, kPortable, kVector };
+bool RunCoderAvailable(RunCoder coder);
+
 // The same unit coded straight from layer masks; the bytes equal those of the picture the layers
-// stand for.
+// stand for. Asking for a run coder that is not available throws InputError.
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit);
+                      std::vector<uint8_t>& unit, RunCoder coder = RunCoder::kBest);
 
 }  // namespace quilldeck

@@ -141,8 +141,9 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
 
 // Random layers and the picture they stand for code to the same unit, for colour sets where layers
 // share a colour, where a layer is the key blue, and where a layer's colour is none of the drawing
-// colours; with bands that reach past the held rows and past the frame, and with stretches longer than
-// one code word holds.
+// colours; with bands that reach past the held rows and past the frame, with stretches longer than one
+// code word holds and with rows of hundreds of one-pixel runs. Every run coder this processor has is
+// checked against the picture coder.
 TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
   constexpr Pixel kBlue = PixelFromColor(kKeyBlue);
   const DrawingColors drawing{MakeColor(255, 255, 255), MakeColor(0, 0, 0), MakeColor(128, 128, 128)};
@@ -162,6 +163,7 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
       {"band past the held rows", white, grey, black, 90, 60},
       {"band past the frame's bottom", white, grey, black, 560, 30},
       {"stretches of up to 600 pixels", white, grey, black, 100, 40, 600},
+      {"one-pixel stretches", white, grey, black, 100, 40, 1},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {
@@ -194,9 +196,14 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
         x += length;
       }
     }
-    std::vector<uint8_t> from_layers;
-    EncodeSubPicture(layers, drawing, 2000, from_layers);
-    EXPECT_EQ(from_layers, EncodeSubPicture(picture, drawing, 2000));
+    const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
+    for (const RunCoder coder : {RunCoder::kBest, RunCoder::kPortable, RunCoder::kVector}) {
+      if (!RunCoderAvailable(coder)) continue;
+      SCOPED_TRACE(static_cast<int>(coder));
+      std::vector<uint8_t> from_layers;
+      EncodeSubPicture(layers, drawing, 2000, from_layers, coder);
+      EXPECT_EQ(from_layers, from_picture);
+    }
   }
 }
 

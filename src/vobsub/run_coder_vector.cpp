@@ -1,0 +1,157 @@
+#include "vobsub/run_coder_vector.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLDECK_VECTOR_RUN_CODER 1
+#endif
+
+namespace quilldeck::detail {
+
+#if QUILLDECK_VECTOR_RUN_CODER
+
+// Only the functions below are built for AVX-512; the rest of the program stays baseline x86-64, and
+// nothing here is called before VectorRunCoderSupported() returns true.
+#define QUILLDECK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
+
+namespace {
+
+constexpr int kRowEnd = 720;
+constexpr unsigned kMaxCodedRun = 255;
+// Runs of a row: one per coded column at most, three more where runs over 255 pixels are split, and
+// the slack of one vector store.
+constexpr int kRunRoom = kRowEnd + 4 + 64;
+// The zero-masking forms are used throughout: the unmasked ones start from an undefined vector, which
+// GCC 12 reports as maybe uninitialized.
+constexpr __mmask32 kAll32 = ~__mmask32{0};
+constexpr __mmask64 kAll64 = ~__mmask64{0};
+
+QUILLDECK_AVX512 inline unsigned Count(uint64_t bits) {
+  return static_cast<unsigned>(__builtin_popcountll(bits));
+}
+
+// Splits runs longer than one code word, as the portable coder does: full 255-pixel words first, the
+// rest last. Returns the new run count.
+unsigned SplitLongRuns(const uint16_t* positions, const uint8_t* values, unsigned runs, uint8_t* lengths,
+                       uint8_t* split_values) {
+  unsigned out = 0;
+  for (unsigned i = 0; i < runs; ++i) {
+    unsigned length = static_cast<unsigned>(positions[i + 1] - positions[i]);
+    while (length > kMaxCodedRun) {
+      lengths[out] = kMaxCodedRun;
+      split_values[out++] = values[i];
+      length -= kMaxCodedRun;
+    }
+    lengths[out] = static_cast<uint8_t>(length);
+    split_values[out++] = values[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool VectorRunCoderSupported() {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+  }();
+  return supported;
+}
+
+QUILLDECK_AVX512 size_t CodeRowRunsVector(const uint64_t* starts, const uint64_t* value_low,
+                                          const uint64_t* value_high, unsigned first_value,
+                                          uint8_t* nibbles) {
+  // 1. Each run's first column and value, gathered by compressing the columns under the start bits.
+  alignas(64) uint16_t positions[kRunRoom];
+  alignas(64) uint8_t values[kRunRoom];
+  positions[0] = 1;
+  values[0] = static_cast<uint8_t>(first_value);
+  unsigned runs = 1;
+  const __m512i columns = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
+                                           15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i ones = _mm512_set1_epi8(1), twos = _mm512_set1_epi8(2);
+  for (int k = 0; k < kRunCoderWords; ++k) {
+    const uint64_t bits = starts[k];
+    if (bits == 0) continue;
+    const __m512i column_values = _mm512_or_si512(_mm512_maskz_mov_epi8(value_low[k], ones),
+                                                  _mm512_maskz_mov_epi8(value_high[k], twos));
+    _mm512_storeu_si512(values + runs, _mm512_maskz_compress_epi8(bits, column_values));
+    const __m512i low_columns = _mm512_add_epi16(columns, _mm512_set1_epi16(static_cast<short>(64 * k)));
+    const __m512i high_columns = _mm512_add_epi16(low_columns, _mm512_set1_epi16(32));
+    const auto low_bits = static_cast<__mmask32>(bits), high_bits = static_cast<__mmask32>(bits >> 32);
+    _mm512_storeu_si512(positions + runs, _mm512_maskz_compress_epi16(low_bits, low_columns));
+    _mm512_storeu_si512(positions + runs + Count(low_bits),
+                        _mm512_maskz_compress_epi16(high_bits, high_columns));
+    runs += Count(bits);
+  }
+  positions[runs] = kRowEnd;
+
+  // 2. Run lengths as bytes; a run too long for one code word sends the row through the splitting loop.
+  alignas(64) uint8_t lengths[kRunRoom];
+  bool long_run = false;
+  const __m512i most = _mm512_set1_epi16(kMaxCodedRun);
+  for (unsigned i = 0; i < runs; i += 32) {
+    const __m512i length =
+        _mm512_sub_epi16(_mm512_loadu_si512(positions + i + 1), _mm512_loadu_si512(positions + i));
+    const unsigned left = runs - i;
+    const __mmask32 valid = left >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((uint32_t{1} << left) - 1);
+    long_run |= _mm512_mask_cmpgt_epu16_mask(valid, length, most) != 0;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lengths + i), _mm512_maskz_cvtepi16_epi8(kAll32, length));
+  }
+  const uint8_t* run_values = values;
+  alignas(64) uint8_t split_values[kRunRoom];
+  if (long_run) {
+    runs = SplitLongRuns(positions, values, runs, lengths, split_values);
+    run_values = split_values;
+  }
+
+  // 3. Code words, sixteen runs to a vector: four bytes per run hold the word's nibbles with up to
+  // three leading zero nibbles, and a compress keeps the nibbles that the run's length class writes.
+  // The word is length x 4 + value: nibbles (length >> 6), (length >> 2) & 15 and (length & 3) x 4 +
+  // value after the always-zero first one; a word has 4 nibbles from 64 pixels, 3 from 16, 2 from 4.
+  const __m512i spread = _mm512_set_epi8(15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13, 12, 12, 12, 12,  //
+                                         11, 11, 11, 11, 10, 10, 10, 10, 9, 9, 9, 9, 8, 8, 8, 8,          //
+                                         7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4,                  //
+                                         3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+  // Per byte of a run's four: the shortest run that writes that nibble (64, 16, 4, then every run).
+  const __m512i shortest = _mm512_set1_epi32(0x00041040);
+  const __m512i two_bits = _mm512_set1_epi8(0x03), four_bits = _mm512_set1_epi8(0x0F);
+  constexpr __mmask64 kSecond = 0x2222222222222222, kThird = 0x4444444444444444, kFourth = 0x8888888888888888;
+  size_t count = 0;
+  for (unsigned i = 0; i < runs; i += 16) {
+    const __m512i length = _mm512_maskz_permutexvar_epi8(
+        kAll64, spread,
+        _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths + i))));
+    const __m512i value = _mm512_maskz_permutexvar_epi8(
+        kAll64, spread,
+        _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run_values + i))));
+    // Shifts of 16-bit lanes, masked down to bits that came from the same byte.
+    const __m512i second = _mm512_and_si512(_mm512_srli_epi16(length, 6), two_bits);
+    const __m512i third = _mm512_and_si512(_mm512_srli_epi16(length, 2), four_bits);
+    const __m512i fourth = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(length, two_bits), 2), value);
+    __m512i word = _mm512_maskz_mov_epi8(kSecond, second);
+    word = _mm512_mask_blend_epi8(kThird, word, third);
+    word = _mm512_mask_blend_epi8(kFourth, word, fourth);
+    const unsigned left = runs - i;
+    const __mmask64 valid = left >= 16 ? ~__mmask64{0} : (uint64_t{1} << (4 * left)) - 1;
+    const __mmask64 keep = _mm512_mask_cmpge_epu8_mask(valid, length, shortest);
+    _mm512_storeu_si512(nibbles + count, _mm512_maskz_compress_epi8(keep, word));
+    count += Count(keep);
+  }
+  return count;
+}
+
+#else
+
+bool VectorRunCoderSupported() {
+  return false;
+}
+
+size_t CodeRowRunsVector(const uint64_t*, const uint64_t*, const uint64_t*, unsigned, uint8_t*) {
+  return 0;
+}
+
+#endif
+
+}  // namespace quilldeck::detail
