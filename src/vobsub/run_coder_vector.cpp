@@ -17,11 +17,13 @@ namespace {
 
 constexpr int kRowEnd = 720;
 constexpr unsigned kMaxCodedRun = 255;
+constexpr size_t kEndOfLineBytes = 2;
 // Runs of a row: one per coded column at most, three more where runs over 255 pixels are split, and
 // the slack of one vector store.
 constexpr int kRunRoom = kRowEnd + 4 + 64;
 // The zero-masking forms are used throughout: the unmasked ones start from an undefined vector, which
 // GCC 12 reports as maybe uninitialized.
+constexpr __mmask8 kAll8 = 0xFF;
 constexpr __mmask32 kAll32 = ~__mmask32{0};
 constexpr __mmask64 kAll64 = ~__mmask64{0};
 
@@ -47,21 +49,19 @@ unsigned SplitLongRuns(const uint16_t* positions, const uint8_t* values, unsigne
   return out;
 }
 
-}  // namespace
-
-bool VectorRunCoderSupported() {
-  static const bool supported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
-  }();
-  return supported;
+bool VectorRunCoderSupportedNow() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
 }
 
-QUILLDECK_AVX512 size_t CodeRowRunsVector(const uint64_t* starts, const uint64_t* value_low,
-                                          const uint64_t* value_high, unsigned first_value,
-                                          uint8_t* nibbles) {
+// The code words of a row's runs, one nibble per byte, and their count. The first run opens at column 1
+// with `first_value`; bit x of `starts` opens a run at column x (2..718 only), whose value is bit x of
+// `value_high`:`value_low`; the last run takes every column up to 720. `nibbles` has
+// kRunCoderNibbleRoom bytes; those past the count are left undefined.
+QUILLDECK_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* value_low,
+                                 const uint64_t* value_high, unsigned first_value, uint8_t* nibbles) {
   // 1. Each run's first column and value, gathered by compressing the columns under the start bits.
   alignas(64) uint16_t positions[kRunRoom];
   alignas(64) uint8_t values[kRunRoom];
@@ -140,6 +140,76 @@ QUILLDECK_AVX512 size_t CodeRowRunsVector(const uint64_t* starts, const uint64_t
     count += Count(keep);
   }
   return count;
+}
+
+}  // namespace
+
+bool VectorRunCoderSupported() {
+  static const bool supported = VectorRunCoderSupportedNow();
+  return supported;
+}
+
+QUILLDECK_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const uint64_t* antialias,
+                                           const uint64_t* outline, const uint64_t (*planes)[4],
+                                           uint8_t* out) {
+  // 1. Run starts and value planes of the twelve words, eight words to a vector. Column x starts a run
+  // when its colour class differs from column x - 1's; each word takes its carry from the word before.
+  alignas(64) uint64_t starts[16], value_low[16], value_high[16];
+  __m512i plane_source[4][4];
+  for (int s = 0; s < 4; ++s) {
+    for (int p = 0; p < 4; ++p) plane_source[s][p] = _mm512_set1_epi64(static_cast<long long>(planes[s][p]));
+  }
+  __m512i before[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+  for (int k = 0; k < kRunCoderWords; k += 8) {
+    const __mmask8 words =
+        k + 8 <= kRunCoderWords ? 0xFF : static_cast<__mmask8>((1u << (kRunCoderWords - k)) - 1);
+    const __m512i t = _mm512_maskz_loadu_epi64(words, text + k);
+    const __m512i a = _mm512_maskz_loadu_epi64(words, antialias + k);
+    const __m512i o = _mm512_maskz_loadu_epi64(words, outline + k);
+    const __m512i sources[4] = {_mm512_ternarylogic_epi64(t, a, o, 0x01), t, a,
+                                o};  // 0x01: none of the three
+    __m512i plane[4];
+    for (int p = 0; p < 4; ++p) {
+      plane[p] = _mm512_setzero_si512();
+      for (int s = 0; s < 4; ++s) {
+        plane[p] = _mm512_ternarylogic_epi64(plane[p], sources[s], plane_source[s][p], 0xF8);  // a | (b & c)
+      }
+    }
+    __m512i start = _mm512_setzero_si512();
+    for (int p = 0; p < 2; ++p) {
+      const __m512i previous_word = _mm512_maskz_alignr_epi64(kAll8, plane[p], before[p], 7);
+      const __m512i previous_column = _mm512_shldi_epi64(plane[p], previous_word, 1);
+      start = _mm512_ternarylogic_epi64(start, plane[p], previous_column, 0xF6);  // a | (b ^ c)
+      before[p] = plane[p];
+    }
+    _mm512_store_si512(starts + k, start);
+    _mm512_store_si512(value_low + k, plane[2]);
+    _mm512_store_si512(value_high + k, plane[3]);
+  }
+  // Pixel 0 is never coded: its colour only opens the first run, at column 1. A run starting at column 1
+  // leaves that first run empty, and pixel 1's value opens the row instead. Pixel 719 is coded by the
+  // last run's extra pixel, so no run starts after column 718.
+  const unsigned first = (starts[0] & 2) != 0 ? 1 : 0;
+  const unsigned first_value =
+      static_cast<unsigned>(((value_high[0] >> first) & 1) << 1 | ((value_low[0] >> first) & 1));
+  starts[0] &= ~uint64_t{3};
+  constexpr int kLastCoded = kRowEnd - 2;
+  starts[kLastCoded / 64] &= (uint64_t{2} << (kLastCoded % 64)) - 1;
+
+  // 2. The code words, then the pad nibble that ends the row on a byte and the end-of-line code: zero
+  // nibbles. The nibbles go out packed in pairs, high nibble first.
+  alignas(64) uint8_t nibbles[kRunCoderNibbleRoom];
+  const size_t coded = CodeRuns(starts, value_low, value_high, first_value, nibbles);
+  _mm512_storeu_si512(nibbles + coded, _mm512_setzero_si512());
+  const size_t bytes = (coded + 1) / 2 + kEndOfLineBytes;
+  const __m512i high_low = _mm512_set1_epi16(0x0110);  // byte pairs (16, 1)
+  for (size_t i = 0; i < bytes; i += 32) {
+    const __m512i pairs = _mm512_maddubs_epi16(_mm512_loadu_si512(nibbles + 2 * i), high_low);
+    const size_t left = bytes - i;
+    const __mmask32 store = left >= 32 ? kAll32 : static_cast<__mmask32>((uint32_t{1} << left) - 1);
+    _mm256_mask_storeu_epi8(out + i, store, _mm512_maskz_cvtepi16_epi8(kAll32, pairs));
+  }
+  return bytes;
 }
 
 #else

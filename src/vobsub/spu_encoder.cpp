@@ -173,6 +173,11 @@ class NibbleWriter {
     }
   }
 
+  // A row coded elsewhere: RowBytes() is where it goes (at a byte boundary, after EndRow or before
+  // anything else was put; room for kMaxRowSize bytes), PutRowBytes how many bytes it took.
+  uint8_t* RowBytes() const { return out_; }
+  void PutRowBytes(size_t count) { out_ += count; }
+
   // Bytes written so far (after EndRow or Flush).
   size_t Size() const { return static_cast<size_t>(out_ - begin_); }
   // Nibbles written so far (after Flush).
@@ -292,6 +297,10 @@ class LayerRowCoder {
     }
     const uint64_t* antialias = layers_.Row(static_cast<int>(y), TLineLayers::kAntialias);
     const uint64_t* outline = layers_.Row(static_cast<int>(y), TLineLayers::kOutline);
+    if (vector_) {
+      writer.PutRowBytes(detail::CodeLayerRowVector(text, antialias, outline, planes_, writer.RowBytes()));
+      return;
+    }
 
     // First the whole row's run starts and value planes, then the runs: split so that the loop writing
     // the runs keeps all of its state in registers.
@@ -338,16 +347,15 @@ class LayerRowCoder {
     starts[kLastCoded / 64] &= (uint64_t{2} << (kLastCoded % 64)) - 1;
     // The row's code words go out one nibble per byte, and the nibbles are packed in pairs at the end.
     uint8_t nibbles[kRowNibbles];
-    const size_t coded = vector_ ? detail::CodeRowRunsVector(starts, value_low, value_high, value, nibbles)
-                                 : CodeRowRuns(starts, value_low, value_high, value, nibbles);
+    const size_t coded = CodeRowRuns(starts, value_low, value_high, value, nibbles);
     uint8_t* at = nibbles + coded;
     // The pad nibble that ends the row on a byte, then the end-of-line code: zero nibbles.
     std::memset(at, 0, kRowEndNibbles + 1);
     writer.PutNibbleBytes(nibbles, (coded + 1) / 2 * 2 + kRowEndNibbles);
   }
 
-  // The portable form of detail::CodeRowRunsVector: four bytes are stored whatever a word's length, so
-  // that a run costs a table look-up and a store.
+  // The code words of the row's runs, one nibble per byte; returns their count. Four bytes are stored
+  // whatever a word's length, so that a run costs a table look-up and a store.
   static size_t CodeRowRuns(const uint64_t* starts, const uint64_t* value_low, const uint64_t* value_high,
                             uint8_t value, uint8_t* nibbles) {
     uint8_t* at = nibbles;
@@ -392,10 +400,9 @@ class LayerRowCoder {
   static constexpr int kSources = TLineLayers::kLayers + 1;  // the background, then the layers
   static constexpr int kWords = TLineLayers::kWordsPerRow;
   static constexpr size_t kRowEndNibbles = 2 * kEndOfLineSize;
-  // A row's nibbles never outnumber twice its largest size; the vector coder's last store may write a
-  // vector's width past them, the portable coder's and the row's end up to 8 bytes.
-  static constexpr size_t kRowNibbles = detail::kRunCoderNibbleRoom;
-  static_assert(kRowNibbles >= 2 * kMaxRowSize + 8);
+  // A row's nibbles never outnumber twice its largest size; the last store and the row's end may
+  // write up to 8 bytes past them.
+  static constexpr size_t kRowNibbles = 2 * kMaxRowSize + 8;
   static_assert(kWords == detail::kRunCoderWords);
   static_assert(kWords * 64 >= kSubPictureWidth && (kWords - 1) * 64 < kSubPictureWidth - 1);
 
