@@ -138,19 +138,25 @@ void BM_EncodeBandFromPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeBandFromPicture);
 
+// Argument 0: the portable run coder; 1: the AVX-512 one (skipped where the processor lacks it).
 void BM_EncodeBandFromLayers(benchmark::State& state) {
+  const RunCoder coder = state.range(0) == 0 ? RunCoder::kPortable : RunCoder::kVector;
+  if (!RunCoderAvailable(coder)) {
+    state.SkipWithError("this processor has no AVX-512 VBMI2");
+    return;
+  }
   const ConversionSettings s = DefaultSettings();
   TLineLayers layers;
   RenderSubtitleLayers(Engine(), kRow1, kRow2, s, layers);
   const DrawingColors colors = DrawingColorsOf(s);
   std::vector<uint8_t> unit;
   for (auto _ : state) {
-    EncodeSubPicture(layers, colors, kDurationMs, unit);
+    EncodeSubPicture(layers, colors, kDurationMs, unit, coder);
     benchmark::DoNotOptimize(unit.data());
   }
   state.counters["unit_bytes"] = static_cast<double>(unit.size());
 }
-BENCHMARK(BM_EncodeBandFromLayers);
+BENCHMARK(BM_EncodeBandFromLayers)->ArgName("vector")->Arg(0)->Arg(1);
 
 void BM_PackUnit(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
