@@ -140,8 +140,8 @@ BENCHMARK(BM_EncodeBandFromPicture);
 
 // Argument 0: the portable run coder; 1: the AVX-512 one (skipped where the processor lacks it).
 void BM_EncodeBandFromLayers(benchmark::State& state) {
-  const RunCoder coder = state.range(0) == 0 ? RunCoder::kPortable : RunCoder::kVector;
-  if (!RunCoderAvailable(coder)) {
+  const SimdPath path = state.range(0) == 0 ? SimdPath::kPortable : SimdPath::kVector;
+  if (!SimdPathAvailable(path)) {
     state.SkipWithError("this processor has no AVX-512 VBMI2");
     return;
   }
@@ -151,7 +151,7 @@ void BM_EncodeBandFromLayers(benchmark::State& state) {
   const DrawingColors colors = DrawingColorsOf(s);
   std::vector<uint8_t> unit;
   for (auto _ : state) {
-    EncodeSubPicture(layers, colors, kDurationMs, unit, coder);
+    EncodeSubPicture(layers, colors, kDurationMs, unit, path);
     benchmark::DoNotOptimize(unit.data());
   }
   state.counters["unit_bytes"] = static_cast<double>(unit.size());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "render/bit_mask_vector.h"
+
 namespace quilldeck {
 
 namespace {
@@ -69,6 +71,8 @@ void BitMask::OrByte(int x, int y, uint8_t bits) {
   if (shift > kBits - 8 && (b >> (kBits - shift)) != 0) row[word + 1] |= uint64_t{b} >> (kBits - shift);
 }
 
+namespace {
+
 // The two passes of DilateSquare; kReach > 0 fixes the reach at compile time (the outline widths in
 // use), so that the shifts unroll; 0 takes it from `reach`.
 template <int kReach>
@@ -109,15 +113,7 @@ void DilateRows(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
   }
 }
 
-void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
-  assert(reach >= 0 && reach < kBits);
-  // Both passes write every word of their output, so neither needs clearing first.
-  scratch.ResizeLike(in);
-  out.ResizeLike(in);
-  const int words = in.WordsPerRow();
-  const int rows = in.Area().Height();
-  if (words == 0 || rows == 0) return;
-
+void DilateRowsPortable(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
   switch (reach) {
     case 1:
       DilateRows<1>(in, reach, scratch, out);
@@ -134,6 +130,24 @@ void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out) 
     default:
       DilateRows<0>(in, reach, scratch, out);
       break;
+  }
+}
+
+}  // namespace
+
+void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out, SimdPath path) {
+  assert(reach >= 0 && reach < kBits);
+  // Both passes write every word of their output, so neither needs clearing first.
+  scratch.ResizeLike(in);
+  out.ResizeLike(in);
+  const int words = in.WordsPerRow();
+  const int rows = in.Area().Height();
+  if (words == 0 || rows == 0) return;
+
+  if (reach > 0 && UsesVectorPath(path)) {
+    detail::DilateSquareVector(in.Row(0), words, rows, reach, scratch.Row(0), out.Row(0));
+  } else {
+    DilateRowsPortable(in, reach, scratch, out);
   }
   // Bits that grew past the area's right edge stand for no pixel; keep them clear.
   const int tail = in.Area().Width() % kBits;

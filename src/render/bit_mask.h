@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/cpu_features.h"
+
 namespace quilldeck {
 
 // A rectangle of frame pixels; Right and Bottom are exclusive.
@@ -67,6 +69,7 @@ class BitMask {
 // `out` := every pixel of `in`'s area that lies within `reach` (in x and in y, a square) of a pixel of
 // `in`. `scratch` holds the pass along the rows. Pixels of `in` closer than `reach` to the area's edge
 // grow only as far as the edge: callers leave a margin of `reach` clear pixels. 0 <= reach < 64.
-void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out);
+void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out,
+                  SimdPath path = SimdPath::kBest);
 
 }  // namespace quilldeck

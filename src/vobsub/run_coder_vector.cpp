@@ -1,17 +1,14 @@
 #include "vobsub/run_coder_vector.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "render/cpu_features.h"
+
+#if QUILLDECK_HAVE_AVX512_PATH
 #include <immintrin.h>
-#define QUILLDECK_VECTOR_RUN_CODER 1
 #endif
 
 namespace quilldeck::detail {
 
-#if QUILLDECK_VECTOR_RUN_CODER
-
-// Only the functions below are built for AVX-512; the rest of the program stays baseline x86-64, and
-// nothing here is called before VectorRunCoderSupported() returns true.
-#define QUILLDECK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
+#if QUILLDECK_HAVE_AVX512_PATH
 
 namespace {
 
@@ -27,7 +24,7 @@ constexpr __mmask8 kAll8 = 0xFF;
 constexpr __mmask32 kAll32 = ~__mmask32{0};
 constexpr __mmask64 kAll64 = ~__mmask64{0};
 
-QUILLDECK_AVX512 inline unsigned Count(uint64_t bits) {
+QUILLDECK_TARGET_AVX512 inline unsigned Count(uint64_t bits) {
   return static_cast<unsigned>(__builtin_popcountll(bits));
 }
 
@@ -49,19 +46,12 @@ unsigned SplitLongRuns(const uint16_t* positions, const uint8_t* values, unsigne
   return out;
 }
 
-bool VectorRunCoderSupportedNow() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
-}
-
 // The code words of a row's runs, one nibble per byte, and their count. The first run opens at column 1
 // with `first_value`; bit x of `starts` opens a run at column x (2..718 only), whose value is bit x of
 // `value_high`:`value_low`; the last run takes every column up to 720. `nibbles` has
 // kRunCoderNibbleRoom bytes; those past the count are left undefined.
-QUILLDECK_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* value_low,
-                                 const uint64_t* value_high, unsigned first_value, uint8_t* nibbles) {
+QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* value_low,
+                                        const uint64_t* value_high, unsigned first_value, uint8_t* nibbles) {
   // 1. Each run's first column and value, gathered by compressing the columns under the start bits.
   alignas(64) uint16_t positions[kRunRoom];
   alignas(64) uint8_t values[kRunRoom];
@@ -144,14 +134,9 @@ QUILLDECK_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* value_l
 
 }  // namespace
 
-bool VectorRunCoderSupported() {
-  static const bool supported = VectorRunCoderSupportedNow();
-  return supported;
-}
-
-QUILLDECK_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const uint64_t* antialias,
-                                           const uint64_t* outline, const uint64_t (*planes)[4],
-                                           uint8_t* out) {
+QUILLDECK_TARGET_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const uint64_t* antialias,
+                                                  const uint64_t* outline, const uint64_t (*planes)[4],
+                                                  uint8_t* out) {
   // 1. Run starts and value planes of the twelve words, eight words to a vector. Column x starts a run
   // when its colour class differs from column x - 1's; each word takes its carry from the word before.
   alignas(64) uint64_t starts[16], value_low[16], value_high[16];
@@ -213,10 +198,6 @@ QUILLDECK_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const uint64_t*
 }
 
 #else
-
-bool VectorRunCoderSupported() {
-  return false;
-}
 
 size_t CodeRowRunsVector(const uint64_t*, const uint64_t*, const uint64_t*, unsigned, uint8_t*) {
   return 0;

@@ -1,5 +1,5 @@
-// The layer coder's run-to-code-word step in AVX-512 vector code, for processors that have it. Only the
-// sub-picture encoder calls it, and only after VectorRunCoderSupported() said yes.
+// The layer coder's rows in AVX-512 vector code, for processors that have it. Only the sub-picture
+// encoder calls it, and only after UsesVectorPath() said yes.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,6 @@ inline constexpr int kRunCoderWords = 12;
 // Room for a row's nibbles, one per byte: every nibble of the longest row, plus one full vector store
 // past them.
 inline constexpr size_t kRunCoderNibbleRoom = 2 * (720 / 2 + 2) + 64 + 8;
-
-// Whether this processor and system run the vector coder (AVX-512 F, BW, VL, VBMI and VBMI2).
-bool VectorRunCoderSupported();
 
 // Codes one row of layer masks (twelve words each of text, antialias and outline) into `out`: the
 // row's code words, the pad nibble and the end-of-line code, exactly as the portable layer coder does.

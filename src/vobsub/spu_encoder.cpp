@@ -254,8 +254,8 @@ void AppendRow(const Pixel* row, const PixelClassifier& classify, NibbleWriter& 
 // each, so that a word of 64 columns yields its run starts and their values with a few word operations.
 class LayerRowCoder {
  public:
-  LayerRowCoder(const TLineLayers& layers, const PixelClassifier& classify, RunCoder coder)
-      : layers_(layers), vector_(UsesVectorCoder(coder)) {
+  LayerRowCoder(const TLineLayers& layers, const PixelClassifier& classify, bool vector)
+      : layers_(layers), vector_(vector) {
     Pixel colors[kSources];
     colors[kSourceBackground] = layers.Background & kRgbMask;
     for (int l = 0; l < TLineLayers::kLayers; ++l) colors[l + 1] = layers.Colors[l] & kRgbMask;
@@ -407,9 +407,6 @@ class LayerRowCoder {
   static_assert(kWords * 64 >= kSubPictureWidth && (kWords - 1) * 64 < kSubPictureWidth - 1);
 
   static uint64_t AllIf(int bit) { return bit != 0 ? ~uint64_t{0} : 0; }
-  static bool UsesVectorCoder(RunCoder coder) {
-    return coder == RunCoder::kVector || (coder == RunCoder::kBest && detail::VectorRunCoderSupported());
-  }
 
   const TLineLayers& layers_;
   bool vector_ = false;
@@ -513,18 +510,14 @@ void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, 
              [&](int64_t y, NibbleWriter& writer) { AppendRow(ReadableRow(picture, y), classify, writer); });
 }
 
-bool RunCoderAvailable(RunCoder coder) {
-  return coder != RunCoder::kVector || detail::VectorRunCoderSupported();
-}
-
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, RunCoder coder) {
+                      std::vector<uint8_t>& unit, SimdPath path) {
   if (layers.Width != kSubPictureWidth) {
     throw InputError("A subtitle picture is " + std::to_string(layers.Width) +
                      " pixels wide; a DVD sub-picture needs " + std::to_string(kSubPictureWidth));
   }
-  if (!RunCoderAvailable(coder)) throw InputError("This processor cannot run the vector run coder");
-  const LayerRowCoder row_coder(layers, PixelClassifier(colors), coder);
+  if (!SimdPathAvailable(path)) throw InputError("This processor has no AVX-512 with VBMI2");
+  const LayerRowCoder row_coder(layers, PixelClassifier(colors), UsesVectorPath(path));
   EncodeUnit(layers.BandTop, layers.BandHeight, duration_ms, unit,
              [&](int64_t y, NibbleWriter& writer) { row_coder.Append(y, writer); });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/cpu_features.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
 #include "vobsub/palette.h"
@@ -57,15 +58,10 @@ void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, 
                       std::vector<uint8_t>& unit);
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
                                       double duration_ms);
-// How the layer coder turns a row's runs into code words: a portable loop, one run at a time, or
-// AVX-512 vector code, sixteen runs at a time. Both write the same bytes; kBest takes the vector code
-// where the processor has it.
-enum class RunCoder { kBest, kPortable, kVector };
-bool RunCoderAvailable(RunCoder coder);
-
 // The same unit coded straight from layer masks; the bytes equal those of the picture the layers
-// stand for. Asking for a run coder that is not available throws InputError.
+// stand for. The rows are coded by a portable loop, one run at a time, or by AVX-512 vector code,
+// sixteen runs at a time; asking for a path that is not available throws InputError.
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, RunCoder coder = RunCoder::kBest);
+                      std::vector<uint8_t>& unit, SimdPath path = SimdPath::kBest);
 
 }  // namespace quilldeck

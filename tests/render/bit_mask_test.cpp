@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 namespace quilldeck {
 namespace {
@@ -21,6 +22,49 @@ TEST(DilateSquare, DotGrowsIntoASquareAcrossWordBoundaries) {
         for (int x = -4; x < 136; ++x) {
           const bool want = std::abs(x - dot_x) <= reach && std::abs(y - 20) <= reach;
           ASSERT_EQ(out.Test(x, y), want) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// Random masks of one to seventeen words a row, where bits cross words and vector lanes, grow exactly as
+// the definition says, by every path this processor has.
+TEST(DilateSquare, RandomMasksGrowAsTheDefinitionSays) {
+  std::mt19937 random(11);
+  for (int width : {40, 64, 130, 520, 1080}) {
+    for (int reach : {0, 1, 2, 3, 5, 9}) {
+      BitMask in;
+      const PixelRect area{-64, 7, -64 + width, 7 + 23};
+      in.Reset(area);
+      // Sparse dots leave room to see each square's edges; a few short bars join them.
+      for (int i = 0; i < width / 8; ++i) {
+        const int x = area.Left + static_cast<int>(random() % static_cast<unsigned>(width));
+        const int y = area.Top + static_cast<int>(random() % static_cast<unsigned>(area.Height()));
+        in.SetRect({x, y, x + 1 + static_cast<int>(random() % 3), y + 1});
+      }
+      for (const SimdPath path : {SimdPath::kPortable, SimdPath::kVector}) {
+        if (!SimdPathAvailable(path)) continue;
+        SCOPED_TRACE(testing::Message()
+                     << "width " << width << " reach " << reach << " path " << static_cast<int>(path));
+        BitMask scratch, out;
+        DilateSquare(in, reach, scratch, out, path);
+        for (int y = area.Top; y < area.Bottom; ++y) {
+          for (int x = area.Left; x < area.Right; ++x) {
+            bool want = false;
+            for (int dy = -reach; dy <= reach && !want; ++dy) {
+              for (int dx = -reach; dx <= reach && !want; ++dx) want = in.Test(x + dx, y + dy);
+            }
+            ASSERT_EQ(out.Test(x, y), want) << x << "," << y;
+          }
+        }
+        // Nothing grows past the area's right edge, even inside the last word.
+        const uint64_t* last = out.Row(0) + out.WordsPerRow() - 1;
+        if (width % 64 != 0) {
+          for (int y = 0; y < area.Height(); ++y) {
+            EXPECT_EQ(last[static_cast<size_t>(y) * static_cast<size_t>(out.WordsPerRow())] >> (width % 64),
+                      0u);
+          }
         }
       }
     }

@@ -197,11 +197,11 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
       }
     }
     const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
-    for (const RunCoder coder : {RunCoder::kBest, RunCoder::kPortable, RunCoder::kVector}) {
-      if (!RunCoderAvailable(coder)) continue;
-      SCOPED_TRACE(static_cast<int>(coder));
+    for (const SimdPath path : {SimdPath::kBest, SimdPath::kPortable, SimdPath::kVector}) {
+      if (!SimdPathAvailable(path)) continue;
+      SCOPED_TRACE(static_cast<int>(path));
       std::vector<uint8_t> from_layers;
-      EncodeSubPicture(layers, drawing, 2000, from_layers, coder);
+      EncodeSubPicture(layers, drawing, 2000, from_layers, path);
       EXPECT_EQ(from_layers, from_picture);
     }
   }

@@ -1,0 +1,72 @@
+#include "render/bit_mask_vector.h"
+
+#include "render/cpu_features.h"
+
+#if QUILLDECK_HAVE_AVX512_PATH
+#include <immintrin.h>
+#endif
+
+namespace quilldeck::detail {
+
+#if QUILLDECK_HAVE_AVX512_PATH
+
+namespace {
+
+constexpr int kLanes = 8;
+
+QUILLDECK_TARGET_AVX512 inline __mmask8 LanesFrom(int k, int words) {
+  const int left = words - k;
+  return left >= kLanes ? __mmask8{0xFF} : left <= 0 ? __mmask8{0} : static_cast<__mmask8>((1u << left) - 1);
+}
+
+}  // namespace
+
+QUILLDECK_TARGET_AVX512 void DilateSquareVector(const uint64_t* in, int words, int rows, int reach,
+                                                uint64_t* scratch, uint64_t* out) {
+  // Along the rows: a pixel is set when a pixel up to `reach` to its left or right is set. Each lane
+  // takes the bits that cross from the word before and the word after by a funnel shift.
+  for (int y = 0; y < rows; ++y) {
+    const uint64_t* src = in + static_cast<ptrdiff_t>(y) * words;
+    uint64_t* dst = scratch + static_cast<ptrdiff_t>(y) * words;
+    __m512i before = _mm512_setzero_si512();
+    __m512i here = _mm512_maskz_loadu_epi64(LanesFrom(0, words), src);
+    for (int k = 0; k < words; k += kLanes) {
+      const __m512i after = _mm512_maskz_loadu_epi64(LanesFrom(k + kLanes, words), src + k + kLanes);
+      const __m512i left = _mm512_maskz_alignr_epi64(0xFF, here, before, kLanes - 1);  // word k - 1
+      const __m512i right = _mm512_maskz_alignr_epi64(0xFF, after, here, 1);           // word k + 1
+      __m512i grown = here;
+      for (int s = 1; s <= reach; ++s) {
+        const __m512i by = _mm512_set1_epi64(s);
+        // grown | (here << s, with left's top bits) | (here >> s, with right's low bits)
+        grown = _mm512_ternarylogic_epi64(grown, _mm512_shldv_epi64(here, left, by),
+                                          _mm512_shrdv_epi64(here, right, by), 0xFE);
+      }
+      _mm512_mask_storeu_epi64(dst + k, LanesFrom(k, words), grown);
+      before = here;
+      here = after;
+    }
+  }
+  // Along the columns: the OR of the rows up to `reach` above and below.
+  for (int y = 0; y < rows; ++y) {
+    const int from = y - reach > 0 ? y - reach : 0;
+    const int to = y + reach < rows - 1 ? y + reach : rows - 1;
+    uint64_t* dst = out + static_cast<ptrdiff_t>(y) * words;
+    for (int k = 0; k < words; k += kLanes) {
+      const __mmask8 lanes = LanesFrom(k, words);
+      __m512i grown = _mm512_maskz_loadu_epi64(lanes, scratch + static_cast<ptrdiff_t>(from) * words + k);
+      for (int r = from + 1; r <= to; ++r) {
+        grown = _mm512_or_si512(
+            grown, _mm512_maskz_loadu_epi64(lanes, scratch + static_cast<ptrdiff_t>(r) * words + k));
+      }
+      _mm512_mask_storeu_epi64(dst + k, lanes, grown);
+    }
+  }
+}
+
+#else
+
+void DilateSquareVector(const uint64_t*, int, int, int, uint64_t*, uint64_t*) {}
+
+#endif
+
+}  // namespace quilldeck::detail

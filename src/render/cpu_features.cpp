@@ -1,0 +1,29 @@
+#include "render/cpu_features.h"
+
+namespace quilldeck {
+namespace {
+
+bool ProcessorHasAvx512Path() {
+#if QUILLDECK_HAVE_AVX512_PATH
+  // libgcc's checks include the system's support: AVX-512 state enabled in XCR0.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool SimdPathAvailable(SimdPath path) {
+  static const bool vector = ProcessorHasAvx512Path();
+  return path != SimdPath::kVector || vector;
+}
+
+bool UsesVectorPath(SimdPath path) {
+  return path == SimdPath::kVector || (path == SimdPath::kBest && SimdPathAvailable(SimdPath::kVector));
+}
+
+}  // namespace quilldeck

@@ -1,0 +1,26 @@
+// Routines with an AVX-512 form choose it here: the vector form runs only where the processor and the
+// system support AVX-512 F, BW, VL, VBMI and VBMI2, and the portable form everywhere else. Both forms
+// give the same results, and tests run both.
+#pragma once
+
+namespace quilldeck {
+
+enum class SimdPath { kBest, kPortable, kVector };
+
+// kPortable and kBest always are; kVector where the processor has AVX-512 with VBMI2.
+bool SimdPathAvailable(SimdPath path);
+// Whether `path` runs the vector form: kVector, or kBest where the vector form is available.
+bool UsesVectorPath(SimdPath path);
+
+}  // namespace quilldeck
+
+// Marks a function built for AVX-512; the rest of the program stays baseline x86-64. Such a function
+// runs only after UsesVectorPath() said yes.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLDECK_HAVE_AVX512_PATH 1
+#define QUILLDECK_TARGET_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
+#else
+#define QUILLDECK_HAVE_AVX512_PATH 0
+#define QUILLDECK_TARGET_AVX512
+#endif
