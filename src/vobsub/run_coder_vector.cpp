@@ -28,36 +28,22 @@ QUILLDECK_TARGET_AVX512 inline unsigned Count(uint64_t bits) {
   return static_cast<unsigned>(__builtin_popcountll(bits));
 }
 
-// Splits runs longer than one code word, as the portable coder does: full 255-pixel words first, the
-// rest last. Returns the new run count.
-unsigned SplitLongRuns(const uint16_t* positions, const uint8_t* values, unsigned runs, uint8_t* lengths,
-                       uint8_t* split_values) {
-  unsigned out = 0;
-  for (unsigned i = 0; i < runs; ++i) {
-    unsigned length = static_cast<unsigned>(positions[i + 1] - positions[i]);
-    while (length > kMaxCodedRun) {
-      lengths[out] = kMaxCodedRun;
-      split_values[out++] = values[i];
-      length -= kMaxCodedRun;
-    }
-    lengths[out] = static_cast<uint8_t>(length);
-    split_values[out++] = values[i];
-  }
-  return out;
-}
-
-// The code words of a row's runs, one nibble per byte, and their count. The first run opens at column 1
-// with `first_value`; bit x of `starts` opens a run at column x (2..718 only), whose value is bit x of
-// `value_high`:`value_low`; the last run takes every column up to 720. `nibbles` has
-// kRunCoderNibbleRoom bytes; those past the count are left undefined.
-QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* value_low,
-                                        const uint64_t* value_high, unsigned first_value, uint8_t* nibbles) {
-  // 1. Each run's first column and value, gathered by compressing the columns under the start bits.
+// A row's runs: first column, value and length of each, and their count.
+struct RowRuns {
   alignas(64) uint16_t positions[kRunRoom];
   alignas(64) uint8_t values[kRunRoom];
-  positions[0] = 1;
-  values[0] = static_cast<uint8_t>(first_value);
-  unsigned runs = 1;
+  alignas(64) uint8_t lengths[kRunRoom];
+  unsigned count = 0;
+};
+
+// Gathers the runs that `starts` opens (see CodeRuns) by compressing the columns under the start bits.
+// Returns false, with the runs' positions gathered but their lengths not, when a run is longer than one
+// code word.
+QUILLDECK_TARGET_AVX512 bool GatherRuns(const uint64_t* starts, const uint64_t* value_low,
+                                        const uint64_t* value_high, unsigned first_value, RowRuns& runs) {
+  runs.positions[0] = 1;
+  runs.values[0] = static_cast<uint8_t>(first_value);
+  unsigned count = 1;
   const __m512i columns = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
                                            15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i ones = _mm512_set1_epi8(1), twos = _mm512_set1_epi8(2);
@@ -66,35 +52,56 @@ QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* 
     if (bits == 0) continue;
     const __m512i column_values = _mm512_or_si512(_mm512_maskz_mov_epi8(value_low[k], ones),
                                                   _mm512_maskz_mov_epi8(value_high[k], twos));
-    _mm512_storeu_si512(values + runs, _mm512_maskz_compress_epi8(bits, column_values));
+    _mm512_storeu_si512(runs.values + count, _mm512_maskz_compress_epi8(bits, column_values));
     const __m512i low_columns = _mm512_add_epi16(columns, _mm512_set1_epi16(static_cast<short>(64 * k)));
     const __m512i high_columns = _mm512_add_epi16(low_columns, _mm512_set1_epi16(32));
     const auto low_bits = static_cast<__mmask32>(bits), high_bits = static_cast<__mmask32>(bits >> 32);
-    _mm512_storeu_si512(positions + runs, _mm512_maskz_compress_epi16(low_bits, low_columns));
-    _mm512_storeu_si512(positions + runs + Count(low_bits),
+    _mm512_storeu_si512(runs.positions + count, _mm512_maskz_compress_epi16(low_bits, low_columns));
+    _mm512_storeu_si512(runs.positions + count + Count(low_bits),
                         _mm512_maskz_compress_epi16(high_bits, high_columns));
-    runs += Count(bits);
+    count += Count(bits);
   }
-  positions[runs] = kRowEnd;
+  runs.positions[count] = kRowEnd;
+  runs.count = count;
 
-  // 2. Run lengths as bytes; a run too long for one code word sends the row through the splitting loop.
-  alignas(64) uint8_t lengths[kRunRoom];
+  // Lengths as bytes.
   bool long_run = false;
   const __m512i most = _mm512_set1_epi16(kMaxCodedRun);
-  for (unsigned i = 0; i < runs; i += 32) {
+  for (unsigned i = 0; i < count; i += 32) {
     const __m512i length =
-        _mm512_sub_epi16(_mm512_loadu_si512(positions + i + 1), _mm512_loadu_si512(positions + i));
-    const unsigned left = runs - i;
-    const __mmask32 valid = left >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((uint32_t{1} << left) - 1);
+        _mm512_sub_epi16(_mm512_loadu_si512(runs.positions + i + 1), _mm512_loadu_si512(runs.positions + i));
+    const unsigned left = count - i;
+    const __mmask32 valid = left >= 32 ? kAll32 : static_cast<__mmask32>((uint32_t{1} << left) - 1);
     long_run |= _mm512_mask_cmpgt_epu16_mask(valid, length, most) != 0;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lengths + i), _mm512_maskz_cvtepi16_epi8(kAll32, length));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(runs.lengths + i),
+                        _mm512_maskz_cvtepi16_epi8(kAll32, length));
   }
-  const uint8_t* run_values = values;
-  alignas(64) uint8_t split_values[kRunRoom];
-  if (long_run) {
-    runs = SplitLongRuns(positions, values, runs, lengths, split_values);
-    run_values = split_values;
+  return !long_run;
+}
+
+// The code words of a row's runs, one nibble per byte, and their count. The first run opens at column 1
+// with `first_value`; bit x of `starts` opens a run at column x (2..718 only), whose value is bit x of
+// `value_high`:`value_low`; the last run takes every column up to 720. `nibbles` has
+// kRunCoderNibbleRoom bytes; those past the count are left undefined.
+QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* value_low,
+                                        const uint64_t* value_high, unsigned first_value, uint8_t* nibbles) {
+  RowRuns runs;
+  if (!GatherRuns(starts, value_low, value_high, first_value, runs)) {
+    // A run longer than one code word is coded as full 255-pixel words and then the rest: the same as
+    // runs of one value that start 255 pixels apart. Start bits 255, 510... into each long run (column
+    // 719 at most) make it so; every column of a run has the run's value.
+    alignas(64) uint64_t split[kRunCoderWords];
+    for (int k = 0; k < kRunCoderWords; ++k) split[k] = starts[k];
+    for (unsigned i = 0; i < runs.count; ++i) {
+      for (unsigned x = runs.positions[i] + kMaxCodedRun; x < runs.positions[i + 1]; x += kMaxCodedRun) {
+        split[x / 64] |= uint64_t{1} << (x % 64);
+      }
+    }
+    GatherRuns(split, value_low, value_high, first_value, runs);
   }
+  const unsigned count_runs = runs.count;
+  const uint8_t* lengths = runs.lengths;
+  const uint8_t* run_values = runs.values;
 
   // 3. Code words, sixteen runs to a vector: four bytes per run hold the word's nibbles with up to
   // three leading zero nibbles, and a compress keeps the nibbles that the run's length class writes.
@@ -109,7 +116,7 @@ QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* 
   const __m512i two_bits = _mm512_set1_epi8(0x03), four_bits = _mm512_set1_epi8(0x0F);
   constexpr __mmask64 kSecond = 0x2222222222222222, kThird = 0x4444444444444444, kFourth = 0x8888888888888888;
   size_t count = 0;
-  for (unsigned i = 0; i < runs; i += 16) {
+  for (unsigned i = 0; i < count_runs; i += 16) {
     const __m512i length = _mm512_maskz_permutexvar_epi8(
         kAll64, spread,
         _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths + i))));
@@ -123,7 +130,7 @@ QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* 
     __m512i word = _mm512_maskz_mov_epi8(kSecond, second);
     word = _mm512_mask_blend_epi8(kThird, word, third);
     word = _mm512_mask_blend_epi8(kFourth, word, fourth);
-    const unsigned left = runs - i;
+    const unsigned left = count_runs - i;
     const __mmask64 valid = left >= 16 ? ~__mmask64{0} : (uint64_t{1} << (4 * left)) - 1;
     const __mmask64 keep = _mm512_mask_cmpge_epu8_mask(valid, length, shortest);
     _mm512_storeu_si512(nibbles + count, _mm512_maskz_compress_epi8(keep, word));
