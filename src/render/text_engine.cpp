@@ -20,6 +20,7 @@
 #include "job/errors.h"
 #include "render/bidi_runs.h"
 #include "render/font_match.h"
+#include "render/word_shaping.h"
 
 namespace quilldeck {
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kPointsPerInch = 72;
 constexpr int kPixelsPerInch = 96;
+constexpr uint32_t kSpace = 0x20;
 // FreeType and HarfBuzz (through hb-ft) give lengths in 26.6 fixed point.
 constexpr int kSubpixels = 64;
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP;
@@ -49,6 +51,7 @@ constexpr FT_Pos kMaxPen = FT_Pos{1} << 30;
 // Bounds of the caches; passing one drops that cache whole (see Impl).
 constexpr size_t kMaxCachedGlyphs = 8192;
 constexpr size_t kMaxShapedRows = 16384;
+constexpr size_t kMaxShapedWords = 65536;
 constexpr size_t kMaxOpenFaces = 16;
 // Glyph ids below this have a direct slot in the selected font's lookup table.
 constexpr uint32_t kDirectGlyphs = 4096;
@@ -137,6 +140,17 @@ struct StringHash {
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// One glyph as HarfBuzz shaped it, in 26.6.
+struct ShapedGlyph {
+  hb_codepoint_t Glyph = 0;
+  hb_position_t XAdvance = 0;
+  hb_position_t XOffset = 0;
+  hb_position_t YOffset = 0;
+};
+
+// The key of a shaped piece of a row: the script, whether a space follows, then the code points.
+using WordKey = std::u32string;
+
 struct FaceDeleter {
   void operator()(FT_Face f) const { FT_Done_Face(f); }
 };
@@ -195,12 +209,15 @@ struct HbFontFuncsDeleter {
 
 // Ownership:
 // - The engine owns the FreeType library, every face it opened, the HarfBuzz font of the selection
-//   and both caches; all of it dies with the engine.
+//   and the caches; all of it dies with the engine.
 // - glyphs_: one bitmap per (face, em, synthetic style, glyph id), inserted on first use and dropped
 //   whole when it passes kMaxCachedGlyphs or when the open faces are dropped. Shaped rows point into
 //   it, so dropping it drops shaped_ too.
 // - shaped_: one shaped row per row text in the selected font; dropped on every change of font and
 //   when it passes kMaxShapedRows.
+// - words_: the glyph ids and positions of each piece of a row shaped a word at a time, in the selected
+//   font; dropped on every change of font and when it passes kMaxShapedWords. It points nowhere, so
+//   the glyph cache may go without it.
 // - faces_: opened on first use and kept (a font chosen again costs no file access); dropped, with
 //   both caches, when more than kMaxOpenFaces are open.
 class TextEngine::Impl {
@@ -228,6 +245,7 @@ class TextEngine::Impl {
 
     hb_font_.reset();
     shaped_.clear();
+    words_.clear();
     std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
     selected_ = false;
     face_slot_ = OpenFaceSlot(match.File, match.FaceIndex);
@@ -256,8 +274,15 @@ class TextEngine::Impl {
     hb_font_destroy(freetype_font);  // the child holds it
     nominal_glyphs_.Clear();
     hb_font_set_funcs(hb_font_.get(), NominalGlyphFuncs(), &nominal_glyphs_, nullptr);
+    words_alone_.clear();
     spec_ = spec;
     selected_ = true;
+  }
+
+  void ShapeWholeRows(bool whole) {
+    if (whole == whole_rows_) return;
+    whole_rows_ = whole;
+    shaped_.clear();
   }
 
   bool IsSelected(std::string_view name, int size_pt, int style, int charset) const {
@@ -513,34 +538,28 @@ class TextEngine::Impl {
     ShapedRow row;
     DecodeUtf8(text, code_points_);
     VisualRuns(code_points_, runs_);
-    hb_buffer_t* buffer = buffer_.get();
     // At most one glyph per code point in the common case: one allocation for the row.
     row.Glyphs.reserve(code_points_.size());
     FT_Pos pen = 0;
     for (const BidiRun& run : runs_) {
-      hb_buffer_clear_contents(buffer);
-      // The whole row goes in as context, so that shaping at the run's ends sees its neighbours.
-      hb_buffer_add_utf32(buffer, code_points_.data(), static_cast<int>(code_points_.size()),
-                          static_cast<unsigned>(run.Start), run.Length);
-      hb_buffer_set_direction(buffer, run.RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-      hb_buffer_guess_segment_properties(buffer);
-      hb_shape(hb_font_.get(), buffer, nullptr, 0);
-      unsigned count = 0;
-      const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-      const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+      run_glyphs_.clear();
+      const hb_script_t script = RunScript(run);
+      if (!ShapeByWords(run, script)) {
+        ShapeWhole(static_cast<unsigned>(run.Start), run.Length, run.RightToLeft, run_glyphs_);
+      }
       // HarfBuzz gives the glyphs of a right-to-left run already in display order.
-      for (unsigned i = 0; i < count; ++i) {
-        const GlyphBitmap* glyph = Glyph(infos[i].codepoint);
+      for (const ShapedGlyph& shaped : run_glyphs_) {
+        const GlyphBitmap* glyph = Glyph(shaped.Glyph);
         if (glyph->Rows > 0) {
           PlacedGlyph placed;
           placed.Glyph = glyph;
-          placed.X = RoundPixels(pen + positions[i].x_offset) + glyph->Left;
-          placed.Y = face_info_.Ascent - RoundPixels(positions[i].y_offset) - glyph->Top;
+          placed.X = RoundPixels(pen + shaped.XOffset) + glyph->Left;
+          placed.Y = face_info_.Ascent - RoundPixels(shaped.YOffset) - glyph->Top;
           row.Ink = row.Ink.United({placed.X, placed.Y, placed.X + glyph->Width, placed.Y + glyph->Rows});
           row.Glyphs.push_back(placed);
         }
-        pen += positions[i].x_advance;
-        if (positions[i].x_advance != 0) pen += embolden_;
+        pen += shaped.XAdvance;
+        if (shaped.XAdvance != 0) pen += embolden_;
         if (pen > kMaxPen || pen < -kMaxPen) break;
       }
       if (pen > kMaxPen || pen < -kMaxPen) break;
@@ -554,6 +573,106 @@ class TextEngine::Impl {
       }
     }
     return row;
+  }
+
+  // Shapes code points [start, start + length) of the row and appends the glyphs to `out`. The whole row
+  // goes in as context, so that shaping at the ends sees the neighbours. Without a script, HarfBuzz
+  // guesses it from the text.
+  void ShapeWhole(unsigned start, int length, bool right_to_left, std::vector<ShapedGlyph>& out,
+                  hb_script_t script = HB_SCRIPT_INVALID) {
+    hb_buffer_t* buffer = buffer_.get();
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, code_points_.data(), static_cast<int>(code_points_.size()), start, length);
+    hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(hb_font_.get(), buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    trailing_cluster_glyphs_ = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      out.push_back(
+          {infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
+      trailing_cluster_glyphs_ =
+          infos[i].cluster == infos[count - 1].cluster ? trailing_cluster_glyphs_ + 1 : 0;
+    }
+  }
+
+  // The script HarfBuzz guesses for a run: that of its first character with a script of its own.
+  hb_script_t RunScript(const BidiRun& run) const {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    for (int i = run.Start; i < run.Start + run.Length; ++i) {
+      const hb_script_t script = hb_unicode_script(unicode, code_points_[static_cast<size_t>(i)]);
+      if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) {
+        return script;
+      }
+    }
+    return HB_SCRIPT_INVALID;
+  }
+
+  // Shapes a left-to-right run of a simple script a piece at a time, each piece with the run's script:
+  // the spaces before a word, the word, and the space after it, whose glyph is left out (the next piece
+  // starts with it). Pieces are remembered, so a word shaped once costs a look-up in every later row.
+  // This gives the run's own glyphs where the font lets nothing reach further across a space (see
+  // WordsShapeAlone), where the script's shaper looks at no context, and where no mark follows a space.
+  // False, with nothing appended, where the run must be shaped whole.
+  bool ShapeByWords(const BidiRun& run, hb_script_t script) {
+    if (whole_rows_ || run.RightToLeft) return false;
+    switch (script) {
+      case HB_SCRIPT_LATIN:
+      case HB_SCRIPT_GREEK:
+      case HB_SCRIPT_CYRILLIC:
+        break;
+      default:
+        return false;
+    }
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    const size_t begin = static_cast<size_t>(run.Start), end = begin + static_cast<size_t>(run.Length);
+    for (size_t i = begin; i + 1 < end; ++i) {
+      if (code_points_[i] == kSpace && IsMark(hb_unicode_general_category(unicode, code_points_[i + 1]))) {
+        return false;
+      }
+    }
+    if (!WordsShapeAlone(script)) return false;
+    for (size_t piece = begin; piece < end;) {
+      size_t word_end = piece;
+      while (word_end < end && code_points_[word_end] == kSpace) ++word_end;
+      while (word_end < end && code_points_[word_end] != kSpace) ++word_end;
+      const bool space_after = word_end < end;
+      word_key_.assign({static_cast<char32_t>(script), space_after ? U' ' : U'\0'});
+      for (size_t i = piece; i < word_end; ++i) word_key_.push_back(static_cast<char32_t>(code_points_[i]));
+      auto it = words_.find(word_key_);
+      if (it == words_.end()) {
+        if (words_.size() >= kMaxShapedWords) words_.clear();
+        word_glyphs_.clear();
+        const unsigned length = static_cast<unsigned>(word_end - piece) + (space_after ? 1u : 0u);
+        ShapeWhole(static_cast<unsigned>(piece), static_cast<int>(length), false, word_glyphs_, script);
+        // The glyphs of the space after the word: those of its cluster, last in a left-to-right run.
+        word_glyphs_.resize(word_glyphs_.size() - (space_after ? trailing_cluster_glyphs_ : 0));
+        it = words_.emplace(word_key_, word_glyphs_).first;
+      }
+      run_glyphs_.insert(run_glyphs_.end(), it->second.begin(), it->second.end());
+      piece = word_end;
+    }
+    return true;
+  }
+
+  static bool IsMark(hb_unicode_general_category_t category) {
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+  }
+
+  // Whether the selected font lets runs of `script` be shaped a word at a time; worked out once per
+  // script and font.
+  bool WordsShapeAlone(hb_script_t script) {
+    for (const auto& [known, alone] : words_alone_) {
+      if (known == script) return alone;
+    }
+    const bool alone = quilldeck::WordsShapeAlone(hb_font_.get(), script);
+    words_alone_.emplace_back(script, alone);
+    return alone;
   }
 
   struct Decoration {
@@ -591,9 +710,20 @@ class TextEngine::Impl {
   Decoration underline_;
   Decoration strikeout_;
 
+  // Words shaped a word at a time, by script and text; dropped with shaped_'s font change and when
+  // it passes kMaxShapedWords. See ShapeByWords.
+  std::unordered_map<WordKey, std::vector<ShapedGlyph>> words_;
+  // Per script of the selected font: whether words may be shaped alone.
+  std::vector<std::pair<hb_script_t, bool>> words_alone_;
+  bool whole_rows_ = false;
+
   // Working storage of Shape, kept to spare allocations.
   std::vector<uint32_t> code_points_;
   std::vector<BidiRun> runs_;
+  std::vector<ShapedGlyph> run_glyphs_;
+  std::vector<ShapedGlyph> word_glyphs_;
+  unsigned trailing_cluster_glyphs_ = 0;  // glyphs of the last cluster ShapeWhole shaped
+  WordKey word_key_;
 };
 
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
@@ -620,6 +750,10 @@ void TextEngine::RowCoverage(std::string_view utf8, int x, int y, const PixelRec
                              BitMask& mask, bool word_aligned) {
   impl_->RowCoverage(utf8, x, y, clip, margin, mask, word_aligned);
 }
+void TextEngine::ShapeWholeRows(bool whole) {
+  impl_->ShapeWholeRows(whole);
+}
+
 void TextEngine::DrawText(TLinePicture& picture, int x, int y, std::string_view utf8, Pixel color) {
   impl_->DrawText(picture, x, y, utf8, color);
 }

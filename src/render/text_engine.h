@@ -73,6 +73,11 @@ class TextEngine {
   // nothing else, clips at the picture's edges.
   void DrawText(TLinePicture& picture, int x, int y, std::string_view utf8, Pixel color);
 
+  // Rows of Latin, Greek and Cyrillic text are shaped a word at a time and the words remembered, where
+  // the font lets no layout rule see the space between words; the rows come out as if shaped whole.
+  // With `whole` every row is shaped whole, for comparison.
+  void ShapeWholeRows(bool whole);
+
   class Impl;
   Impl& impl() { return *impl_; }
 

@@ -73,6 +73,56 @@ TEST(TextEngineMeasure, AFontChangeLeavesNothingOfTheEarlierFont) {
   }
 }
 
+// Rows shaped a word at a time, where the font allows it, cover exactly the pixels of the same rows
+// shaped whole: in fonts that kern against the space (Liberation Sans) and in those that do not, with
+// runs of spaces, spaces at either end, words that recur with other neighbours, Greek and Cyrillic,
+// a mark after a space, and digits alone (no script of their own).
+TEST(TextEngineMeasure, WordAtATimeShapingDrawsAsWholeRows) {
+  const std::vector<std::string> rows = {
+      "AVAST Ye, To Tea. \"Yes\" - Wave away, LT Ty AT VA",
+      " A T Y  V W  Y . , A",
+      "  leading and trailing  ",
+      "Tea Tea  Tea   Tea",
+      "A",
+      " ",
+      "Y ",
+      " Y",
+      "office affluent fjord ffi flat",
+      "\xCE\x9A\xCF\x81\xCE\xAE\xCF\x84\xCE\xB7 \xCE\x91 \xCE\xA4\xCE\xBF",
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\x93 \xD0\xA2\xD0\xB0",
+      "e \xCC\x81 mark after a space",
+      "1 11 111 / 2020 - 2021",
+      "L' Y, P. F, r. \"A\" 'T'"};
+  const char* const fonts[] = {"Arial", "DejaVu Sans", "Times New Roman", "Nimbus Sans",
+                               "C059",  "URW Gothic",  "Courier New"};
+  for (const char* name : fonts) {
+    for (int style : {0, kStyleBold | kStyleItalic}) {
+      TextEngine words, whole;
+      words.SelectFont(Font(name, 30, style));
+      whole.SelectFont(Font(name, 30, style));
+      whole.ShapeWholeRows(true);
+      for (int pass = 0; pass < 2; ++pass) {  // the second pass takes every word from the cache
+        for (const std::string& row : rows) {
+          SCOPED_TRACE(testing::Message() << name << " style " << style << " \"" << row << "\"");
+          ASSERT_EQ(words.Measure(row).Width, whole.Measure(row).Width);
+          const PixelRect clip{-2000, -2000, 4000, 4000};
+          BitMask from_words, from_whole;
+          words.RowCoverage(row, 3, 5, clip, 0, from_words);
+          whole.RowCoverage(row, 3, 5, clip, 0, from_whole);
+          ASSERT_EQ(from_words.Area().Left, from_whole.Area().Left);
+          ASSERT_EQ(from_words.Area().Right, from_whole.Area().Right);
+          ASSERT_EQ(from_words.Area().Top, from_whole.Area().Top);
+          ASSERT_EQ(from_words.Area().Bottom, from_whole.Area().Bottom);
+          for (int y = 0; y < from_words.Area().Height(); ++y) {
+            for (int k = 0; k < from_words.WordsPerRow(); ++k)
+              ASSERT_EQ(from_words.Row(y)[k], from_whole.Row(y)[k]);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(TextEngineMeasure, EmptyRowIsZeroAndEveryOtherRowHasTheFullLineHeight) {
   for (const char* name : {"Arial", "Times New Roman", "DejaVu Sans"}) {
     SCOPED_TRACE(name);
