@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -148,8 +149,39 @@ struct ShapedGlyph {
   hb_position_t YOffset = 0;
 };
 
-// The key of a shaped piece of a row: the script, whether a space follows, then the code points.
-using WordKey = std::u32string;
+// A piece of a row shaped a word at a time (see ShapeByWords): its code points, its script and whether a
+// space follows it. Looked up as a view into the row, stored as a copy.
+struct WordView {
+  hb_script_t Script = HB_SCRIPT_INVALID;
+  bool SpaceAfter = false;
+  std::span<const uint32_t> Text;
+};
+struct WordKey {
+  hb_script_t Script = HB_SCRIPT_INVALID;
+  bool SpaceAfter = false;
+  std::vector<uint32_t> Text;
+
+  WordView View() const { return {Script, SpaceAfter, Text}; }
+};
+struct WordHash {
+  using is_transparent = void;
+  size_t operator()(const WordView& w) const {
+    // Multiply and fold per code point: words are short and differ early.
+    uint64_t h = static_cast<uint64_t>(w.Script) * 2 + (w.SpaceAfter ? 1 : 0);
+    for (const uint32_t c : w.Text) h = (h ^ c) * 0x9E3779B97F4A7C15u;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  size_t operator()(const WordKey& w) const { return (*this)(w.View()); }
+};
+struct WordEqual {
+  using is_transparent = void;
+  static bool Same(const WordView& a, const WordView& b) {
+    return a.Script == b.Script && a.SpaceAfter == b.SpaceAfter && std::ranges::equal(a.Text, b.Text);
+  }
+  bool operator()(const WordKey& a, const WordKey& b) const { return Same(a.View(), b.View()); }
+  bool operator()(const WordKey& a, const WordView& b) const { return Same(a.View(), b); }
+  bool operator()(const WordView& a, const WordKey& b) const { return Same(a, b.View()); }
+};
 
 struct FaceDeleter {
   void operator()(FT_Face f) const { FT_Done_Face(f); }
@@ -640,9 +672,9 @@ class TextEngine::Impl {
       while (word_end < end && code_points_[word_end] == kSpace) ++word_end;
       while (word_end < end && code_points_[word_end] != kSpace) ++word_end;
       const bool space_after = word_end < end;
-      word_key_.assign({static_cast<char32_t>(script), space_after ? U' ' : U'\0'});
-      for (size_t i = piece; i < word_end; ++i) word_key_.push_back(static_cast<char32_t>(code_points_[i]));
-      auto it = words_.find(word_key_);
+      const WordView key{script, space_after,
+                         std::span<const uint32_t>(code_points_).subspan(piece, word_end - piece)};
+      auto it = words_.find(key);
       if (it == words_.end()) {
         if (words_.size() >= kMaxShapedWords) words_.clear();
         word_glyphs_.clear();
@@ -650,7 +682,8 @@ class TextEngine::Impl {
         ShapeWhole(static_cast<unsigned>(piece), static_cast<int>(length), false, word_glyphs_, script);
         // The glyphs of the space after the word: those of its cluster, last in a left-to-right run.
         word_glyphs_.resize(word_glyphs_.size() - (space_after ? trailing_cluster_glyphs_ : 0));
-        it = words_.emplace(word_key_, word_glyphs_).first;
+        it = words_.emplace(WordKey{script, space_after, {key.Text.begin(), key.Text.end()}}, word_glyphs_)
+                 .first;
       }
       run_glyphs_.insert(run_glyphs_.end(), it->second.begin(), it->second.end());
       piece = word_end;
@@ -712,7 +745,7 @@ class TextEngine::Impl {
 
   // Words shaped a word at a time, by script and text; dropped with shaped_'s font change and when
   // it passes kMaxShapedWords. See ShapeByWords.
-  std::unordered_map<WordKey, std::vector<ShapedGlyph>> words_;
+  std::unordered_map<WordKey, std::vector<ShapedGlyph>, WordHash, WordEqual> words_;
   // Per script of the selected font: whether words may be shaped alone.
   std::vector<std::pair<hb_script_t, bool>> words_alone_;
   bool whole_rows_ = false;
@@ -723,7 +756,6 @@ class TextEngine::Impl {
   std::vector<ShapedGlyph> run_glyphs_;
   std::vector<ShapedGlyph> word_glyphs_;
   unsigned trailing_cluster_glyphs_ = 0;  // glyphs of the last cluster ShapeWhole shaped
-  WordKey word_key_;
 };
 
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
