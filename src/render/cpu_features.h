@@ -14,13 +14,21 @@ bool UsesVectorPath(SimdPath path);
 
 }  // namespace quilldeck
 
-// Marks a function built for AVX-512; the rest of the program stays baseline x86-64. Such a function
-// runs only after UsesVectorPath() said yes.
+// Whether the vector forms are built at all: on x86-64 with GCC or Clang, unless the build sets
+// QUILLDECK_HAVE_AVX512_PATH to 0.
+#ifndef QUILLDECK_HAVE_AVX512_PATH
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLDECK_HAVE_AVX512_PATH 1
+#else
+#define QUILLDECK_HAVE_AVX512_PATH 0
+#endif
+#endif
+
+// Marks a function built for AVX-512; the rest of the program stays baseline x86-64. Such a function
+// runs only after UsesVectorPath() said yes.
+#if QUILLDECK_HAVE_AVX512_PATH
 #define QUILLDECK_TARGET_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
 #else
-#define QUILLDECK_HAVE_AVX512_PATH 0
 #define QUILLDECK_TARGET_AVX512
 #endif

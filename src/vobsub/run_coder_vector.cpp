@@ -206,7 +206,8 @@ QUILLDECK_TARGET_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const ui
 
 #else
 
-size_t CodeRowRunsVector(const uint64_t*, const uint64_t*, const uint64_t*, unsigned, uint8_t*) {
+size_t CodeLayerRowVector(const uint64_t*, const uint64_t*, const uint64_t*, const uint64_t (*)[4],
+                          uint8_t*) {
   return 0;
 }
 
