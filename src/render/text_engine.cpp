@@ -30,6 +30,8 @@ namespace {
 constexpr int kPointsPerInch = 72;
 constexpr int kPixelsPerInch = 96;
 constexpr uint32_t kSpace = 0x20;
+// No character below the combining diacritical marks is a mark.
+constexpr uint32_t kFirstMark = 0x300;
 // FreeType and HarfBuzz (through hb-ft) give lengths in 26.6 fixed point.
 constexpr int kSubpixels = 64;
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP;
@@ -662,7 +664,8 @@ class TextEngine::Impl {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const size_t begin = static_cast<size_t>(run.Start), end = begin + static_cast<size_t>(run.Length);
     for (size_t i = begin; i + 1 < end; ++i) {
-      if (code_points_[i] == kSpace && IsMark(hb_unicode_general_category(unicode, code_points_[i + 1]))) {
+      if (code_points_[i] == kSpace && code_points_[i + 1] >= kFirstMark &&
+          IsMark(hb_unicode_general_category(unicode, code_points_[i + 1]))) {
         return false;
       }
     }
