@@ -266,7 +266,7 @@ class TextEngine::Impl {
   ~Impl() {
     // The HarfBuzz font holds a reference to its face: release it before the faces go.
     hb_font_.reset();
-    shaped_.clear();
+    DropShapedRows();
     glyphs_.clear();
     faces_.clear();
   }
@@ -278,7 +278,7 @@ class TextEngine::Impl {
     const FontMatch match = MatchFont(spec.Name, bold, italic, spec.Charset);
 
     hb_font_.reset();
-    shaped_.clear();
+    DropShapedRows();
     words_.clear();
     std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
     selected_ = false;
@@ -316,7 +316,7 @@ class TextEngine::Impl {
   void ShapeWholeRows(bool whole) {
     if (whole == whole_rows_) return;
     whole_rows_ = whole;
-    shaped_.clear();
+    DropShapedRows();
   }
 
   bool IsSelected(std::string_view name, int size_pt, int style, int charset) const {
@@ -437,7 +437,7 @@ class TextEngine::Impl {
       if (faces_[i].File == file && faces_[i].Index == index) return static_cast<int>(i);
     }
     if (faces_.size() >= kMaxOpenFaces) {
-      shaped_.clear();
+      DropShapedRows();
       std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
       glyphs_.clear();
       faces_.clear();
@@ -558,14 +558,26 @@ class TextEngine::Impl {
 
   const ShapedRow& Shaped(std::string_view text) {
     EnsureSelected();
-    if (auto it = shaped_.find(text); it != shaped_.end()) return it->second;
-    if (glyphs_.size() > kMaxCachedGlyphs) {
-      shaped_.clear();
-      std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
-      glyphs_.clear();
+    for (const RecentRow& recent : recent_rows_) {
+      if (recent.Row != nullptr && recent.Text == text) return *recent.Row;
     }
-    if (shaped_.size() >= kMaxShapedRows) shaped_.clear();
-    return shaped_.emplace(std::string(text), Shape(text)).first->second;
+    auto it = shaped_.find(text);
+    if (it == shaped_.end()) {
+      if (glyphs_.size() > kMaxCachedGlyphs) {
+        DropShapedRows();
+        std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
+        glyphs_.clear();
+      }
+      if (shaped_.size() >= kMaxShapedRows) DropShapedRows();
+      it = shaped_.emplace(std::string(text), Shape(text)).first;
+    }
+    recent_rows_[next_recent_row_++ % recent_rows_.size()] = {it->first, &it->second};
+    return it->second;
+  }
+
+  void DropShapedRows() {
+    shaped_.clear();
+    recent_rows_.fill(RecentRow{});
   }
 
   ShapedRow Shape(std::string_view text) {
@@ -723,6 +735,15 @@ class TextEngine::Impl {
   // selection changes or glyphs_ is dropped. Map nodes stay put, so the pointers hold until then.
   std::vector<const GlyphBitmap*> selected_glyphs_;
   std::unordered_map<std::string, ShapedRow, StringHash, std::equal_to<>> shaped_;
+  // The entries of shaped_ looked up last. A line's rows are asked for several times over (measured,
+  // placed, drawn), and each look-up in shaped_ would touch memory that the line's other work has
+  // pushed out of the caches. Emptied whenever shaped_ is.
+  struct RecentRow {
+    std::string_view Text;  // the key in shaped_
+    const ShapedRow* Row = nullptr;
+  };
+  std::array<RecentRow, 4> recent_rows_{};
+  unsigned next_recent_row_ = 0;
   // Functions of the shaping font's own: the character-map look-up through nominal_glyphs_.
   static hb_font_funcs_t* NominalGlyphFuncs() {
     static const std::unique_ptr<hb_font_funcs_t, HbFontFuncsDeleter> funcs = [] {
