@@ -18,7 +18,7 @@ for program in "$cli" "$micro" "$launcher"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is missing (build with -DQUILLDECK_BUILD_BENCH=ON)" >&2; exit 1; }
 done
 rm -rf "$work"
-mkdir -p "$work"/film "$work"/one "$work"/repeated "$work"/long "$work"/batch1 "$work"/batch2
+mkdir -p "$work"/film "$work"/one "$work"/repeated "$work"/portable "$work"/long "$work"/batch1 "$work"/batch2
 
 python3 "$here/make_film.py" "$work/film/film.srt"
 python3 "$here/make_film.py" --lines 1 "$work/one/one.srt"
@@ -28,6 +28,7 @@ for seed in 1 2 3 4 5 6 7 8; do
   cp "$work/batch1/film$seed.srt" "$work/batch2/"
 done
 cp "$work/film/film.srt" "$work/repeated/film.srt"
+cp "$work/film/film.srt" "$work/portable/film.srt"
 lines=1500
 
 echo "== Micro-benchmarks"
@@ -54,6 +55,13 @@ else
   identical=NO
 fi
 echo
+echo "== The same film with the portable code in place of the AVX-512 forms (--simd portable, best of $runs)"
+portable=$(measure --runs "$runs" --label portable -- "$cli" convert --simd portable "$work/portable/film.srt")
+echo "$portable"
+if ! cmp -s "$work/film/film.idx" "$work/portable/film.idx" || ! cmp -s "$work/film/film.sub" "$work/portable/film.sub"; then
+  identical=NO
+fi
+echo
 echo "== Memory: a 6000-line film (best of $runs)"
 long=$(measure --runs "$runs" --label long -- "$cli" convert "$work/long/long.srt")
 echo "$long"
@@ -65,13 +73,14 @@ echo "$jobs1"
 echo "$jobs2"
 
 # Instructions do not vary with the machine's other load as times do; counted when valgrind is there.
+# Valgrind does not run AVX-512, and its processor says so, so these count the portable code paths.
 instructions() {
   valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     sed -n 's/.*I *refs: *\([0-9,]*\).*/\1/p' | tr -d ,
 }
 if command -v valgrind >/dev/null; then
   echo
-  echo "== Instructions (valgrind), the film and the 1-line film"
+  echo "== Instructions (valgrind, portable code paths), the film and the 1-line film"
   film_instructions=$(instructions "$cli" convert "$work/film/film.srt")
   one_instructions=$(instructions "$cli" convert "$work/one/one.srt")
   echo "film $film_instructions one $one_instructions"
@@ -81,7 +90,7 @@ else
 fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
-  "$film_instructions" "$one_instructions" <<'PY'
+  "$film_instructions" "$one_instructions" "$portable" <<'PY'
 import sys
 
 def parse(line):
@@ -99,8 +108,12 @@ print("film: %d subtitles, wall %.1f ms, CPU %.1f ms (user %.1f, sys %.1f), %.1f
        film["cpu"] * 1e6 / lines, lines / film["best_wall"], film["maxrss_kb"] / 1024))
 print("fixed cost (1-line film): CPU %.1f ms, wall %.1f ms; the film's subtitles beyond it: %.1f us CPU each" %
       (one["cpu"] * 1e3, one["best_wall"] * 1e3, (film["cpu"] - one["cpu"]) * 1e6 / (lines - 1)))
-print("repeated drawing: CPU %.2f s, %.1fx the CPU of the default path; .idx/.sub byte-identical: %s" %
+portable = parse(sys.argv[11])
+print("repeated drawing: CPU %.2f s, %.1fx the CPU of the default path; .idx/.sub byte-identical "
+      "(it and the portable run): %s" %
       (repeated["cpu"], repeated["cpu"] / film["cpu"], identical))
+print("portable code paths (--simd portable): CPU %.1f ms, %.2fx the CPU of the default path" %
+      (portable["cpu"] * 1e3, portable["cpu"] / film["cpu"]))
 print("6000-line film: CPU %.1f ms, peak RSS %.1f MB; per extra subtitle %.1f us CPU, %.2f KB RSS" %
       (long["cpu"] * 1e3, long["maxrss_kb"] / 1024, (long["cpu"] - film["cpu"]) * 1e6 / 4500,
        (long["maxrss_kb"] - film["maxrss_kb"]) / 4500))
@@ -108,7 +121,8 @@ print("8 films: --jobs 1 wall %.3f s, --jobs 2 wall %.3f s, speed-up %.2fx" %
       (jobs1["best_wall"], jobs2["best_wall"], jobs1["best_wall"] / jobs2["best_wall"]))
 film_instructions, one_instructions = int(sys.argv[9]), int(sys.argv[10])
 if film_instructions > 0:
-    print("instructions: film %.1f million, 1-line film %.1f million, %.0f thousand per further subtitle" %
+    print("instructions (portable code paths): film %.1f million, 1-line film %.1f million, "
+          "%.0f thousand per further subtitle" %
           (film_instructions / 1e6, one_instructions / 1e6,
            (film_instructions - one_instructions) / 1e3 / (lines - 1)))
 PY

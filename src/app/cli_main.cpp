@@ -27,6 +27,7 @@
 #include "job/errors.h"
 #include "job/number_text.h"
 #include "job/user_feedback.h"
+#include "render/cpu_features.h"
 #include "render/text_engine.h"
 #include "vobsub/conversion_session.h"
 
@@ -198,6 +199,7 @@ struct ConvertOptions {
   int jobs = 0;
   bool verbose = false;
   std::string render_mode = "dilation";
+  std::string simd = "auto";
 };
 
 int IndexOf(std::span<const std::string_view> list, std::string_view text) {
@@ -324,6 +326,7 @@ int RunConvert(const ConvertOptions& options) {
   }
   const RenderMode mode =
       options.render_mode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation;
+  PreferPortablePaths(options.simd == "portable");
   const int files = static_cast<int>(options.files.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs =
@@ -431,6 +434,11 @@ int Main(int argc, char** argv) {
   // fast path and for the benchmarks, so it stays out of the help.
   convert->add_option("--render-mode", o.render_mode, "dilation (default) or repeated")
       ->check(CLI::IsMember({"dilation", "repeated"}))
+      ->group("");
+  // The portable code in place of the AVX-512 forms: the same bytes, for the benchmarks' comparison and
+  // as a way out should a processor misreport what it has.
+  convert->add_option("--simd", o.simd, "auto (default) or portable")
+      ->check(CLI::IsMember({"auto", "portable"}))
       ->group("");
   convert->footer(
       "Standard colours: 0 black, 1 grey, 2 white, 3 maroon, 4 green, 5 olive, 6 navy, 7 purple, 8 teal,\n"

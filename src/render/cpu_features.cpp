@@ -1,5 +1,7 @@
 #include "render/cpu_features.h"
 
+#include <atomic>
+
 namespace quilldeck {
 namespace {
 
@@ -15,6 +17,8 @@ bool ProcessorHasAvx512Path() {
 #endif
 }
 
+std::atomic<bool> prefer_portable{false};
+
 }  // namespace
 
 bool SimdPathAvailable(SimdPath path) {
@@ -23,7 +27,12 @@ bool SimdPathAvailable(SimdPath path) {
 }
 
 bool UsesVectorPath(SimdPath path) {
-  return path == SimdPath::kVector || (path == SimdPath::kBest && SimdPathAvailable(SimdPath::kVector));
+  return path == SimdPath::kVector || (path == SimdPath::kBest && SimdPathAvailable(SimdPath::kVector) &&
+                                       !prefer_portable.load(std::memory_order_relaxed));
+}
+
+void PreferPortablePaths(bool portable) {
+  prefer_portable.store(portable, std::memory_order_relaxed);
 }
 
 }  // namespace quilldeck

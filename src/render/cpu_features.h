@@ -9,8 +9,11 @@ enum class SimdPath { kBest, kPortable, kVector };
 
 // kPortable and kBest always are; kVector where the processor has AVX-512 with VBMI2.
 bool SimdPathAvailable(SimdPath path);
-// Whether `path` runs the vector form: kVector, or kBest where the vector form is available.
+// Whether `path` runs the vector form: kVector, or kBest where the vector form is available and the
+// portable forms are not preferred.
 bool UsesVectorPath(SimdPath path);
+// Makes kBest take the portable forms. Meant to be set once, before any work starts.
+void PreferPortablePaths(bool portable);
 
 }  // namespace quilldeck
 
