@@ -11,6 +11,7 @@
 #include "job/conversion_settings.h"
 #include "job/job_flags.h"
 #include "job/user_feedback.h"
+#include "render/cpu_features.h"
 #include "render/frame_geometry.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
@@ -115,15 +116,18 @@ void BM_RenderLinePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderLinePicture);
 
+// Argument 0: the portable dilation; 1: the AVX-512 one where the processor has it.
 void BM_RenderLineLayers(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
   TLineLayers layers;
+  PreferPortablePaths(state.range(0) == 0);
   for (auto _ : state) {
     RenderSubtitleLayers(Engine(), kRow1, kRow2, s, layers);
     benchmark::ClobberMemory();
   }
+  PreferPortablePaths(false);
 }
-BENCHMARK(BM_RenderLineLayers);
+BENCHMARK(BM_RenderLineLayers)->ArgName("vector")->Arg(0)->Arg(1);
 
 void BM_EncodeBandFromPicture(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
