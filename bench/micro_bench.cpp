@@ -72,17 +72,21 @@ std::vector<std::string> DistinctRows(size_t count) {
   return rows;
 }
 
+// Rows that never repeat, of words that do (and a number of its own each). Argument 0: every row shaped
+// whole; 1: a word at a time, the words remembered.
 void BM_MeasureRowShaped(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
   const std::vector<std::string> rows = DistinctRows(40000);
-  Engine().SelectFont(SubtitleFont(s));
+  TextEngine engine;
+  engine.SelectFont(SubtitleFont(s));
+  engine.ShapeWholeRows(state.range(0) == 0);
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Engine().Measure(rows[i]));
+    benchmark::DoNotOptimize(engine.Measure(rows[i]));
     i = (i + 1) % rows.size();
   }
 }
-BENCHMARK(BM_MeasureRowShaped);
+BENCHMARK(BM_MeasureRowShaped)->ArgName("words")->Arg(0)->Arg(1);
 
 void BM_MeasureRowCached(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
