@@ -621,11 +621,11 @@ class TextEngine::Impl {
     return row;
   }
 
-  // Shapes code points [start, start + length) of the row and appends the glyphs to `out`. The whole row
-  // goes in as context, so that shaping at the ends sees the neighbours. Without a script, HarfBuzz
-  // guesses it from the text.
-  void ShapeWhole(unsigned start, int length, bool right_to_left, std::vector<ShapedGlyph>& out,
-                  hb_script_t script = HB_SCRIPT_INVALID) {
+  // Shapes code points [start, start + length) of the row and appends the glyphs to `out`; returns how
+  // many of them, at the end, belong to the last cluster. The whole row goes in as context, so that
+  // shaping at the ends sees the neighbours. Without a script, HarfBuzz guesses it from the text.
+  unsigned ShapeWhole(unsigned start, int length, bool right_to_left, std::vector<ShapedGlyph>& out,
+                      hb_script_t script = HB_SCRIPT_INVALID) {
     hb_buffer_t* buffer = buffer_.get();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, code_points_.data(), static_cast<int>(code_points_.size()), start, length);
@@ -636,13 +636,13 @@ class TextEngine::Impl {
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    trailing_cluster_glyphs_ = 0;
+    unsigned last_cluster_glyphs = 0;
     for (unsigned i = 0; i < count; ++i) {
       out.push_back(
           {infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
-      trailing_cluster_glyphs_ =
-          infos[i].cluster == infos[count - 1].cluster ? trailing_cluster_glyphs_ + 1 : 0;
+      last_cluster_glyphs = infos[i].cluster == infos[count - 1].cluster ? last_cluster_glyphs + 1 : 0;
     }
+    return last_cluster_glyphs;
   }
 
   // The script HarfBuzz guesses for a run: that of its first character with a script of its own.
@@ -694,9 +694,10 @@ class TextEngine::Impl {
         if (words_.size() >= kMaxShapedWords) words_.clear();
         word_glyphs_.clear();
         const unsigned length = static_cast<unsigned>(word_end - piece) + (space_after ? 1u : 0u);
-        ShapeWhole(static_cast<unsigned>(piece), static_cast<int>(length), false, word_glyphs_, script);
+        const unsigned space_glyphs =
+            ShapeWhole(static_cast<unsigned>(piece), static_cast<int>(length), false, word_glyphs_, script);
         // The glyphs of the space after the word: those of its cluster, last in a left-to-right run.
-        word_glyphs_.resize(word_glyphs_.size() - (space_after ? trailing_cluster_glyphs_ : 0));
+        word_glyphs_.resize(word_glyphs_.size() - (space_after ? space_glyphs : 0));
         it = words_.emplace(WordKey{script, space_after, {key.Text.begin(), key.Text.end()}}, word_glyphs_)
                  .first;
       }
@@ -779,7 +780,6 @@ class TextEngine::Impl {
   std::vector<BidiRun> runs_;
   std::vector<ShapedGlyph> run_glyphs_;
   std::vector<ShapedGlyph> word_glyphs_;
-  unsigned trailing_cluster_glyphs_ = 0;  // glyphs of the last cluster ShapeWhole shaped
 };
 
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
