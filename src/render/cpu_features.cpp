@@ -27,8 +27,8 @@ bool SimdPathAvailable(SimdPath path) {
 }
 
 bool UsesVectorPath(SimdPath path) {
-  return path == SimdPath::kVector || (path == SimdPath::kBest && SimdPathAvailable(SimdPath::kVector) &&
-                                       !prefer_portable.load(std::memory_order_relaxed));
+  if (path == SimdPath::kPortable || !SimdPathAvailable(SimdPath::kVector)) return false;
+  return path == SimdPath::kVector || !prefer_portable.load(std::memory_order_relaxed);
 }
 
 void PreferPortablePaths(bool portable) {

@@ -9,8 +9,8 @@ enum class SimdPath { kBest, kPortable, kVector };
 
 // kPortable and kBest always are; kVector where the processor has AVX-512 with VBMI2.
 bool SimdPathAvailable(SimdPath path);
-// Whether `path` runs the vector form: kVector, or kBest where the vector form is available and the
-// portable forms are not preferred.
+// Whether `path` runs the vector form: only where it is available, for kVector, and for kBest unless
+// the portable forms are preferred. A kVector that is not available runs the portable form.
 bool UsesVectorPath(SimdPath path);
 // Makes kBest take the portable forms. Meant to be set once, before any work starts.
 void PreferPortablePaths(bool portable);

@@ -516,7 +516,6 @@ void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, do
     throw InputError("A subtitle picture is " + std::to_string(layers.Width) +
                      " pixels wide; a DVD sub-picture needs " + std::to_string(kSubPictureWidth));
   }
-  if (!SimdPathAvailable(path)) throw InputError("This processor has no AVX-512 with VBMI2");
   const LayerRowCoder row_coder(layers, PixelClassifier(colors), UsesVectorPath(path));
   EncodeUnit(layers.BandTop, layers.BandHeight, duration_ms, unit,
              [&](int64_t y, NibbleWriter& writer) { row_coder.Append(y, writer); });

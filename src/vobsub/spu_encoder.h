@@ -60,7 +60,7 @@ std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const Drawing
                                       double duration_ms);
 // The same unit coded straight from layer masks; the bytes equal those of the picture the layers
 // stand for. The rows are coded by a portable loop, one run at a time, or by AVX-512 vector code,
-// sixteen runs at a time; asking for a path that is not available throws InputError.
+// sixteen runs at a time, where the processor has it.
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
                       std::vector<uint8_t>& unit, SimdPath path = SimdPath::kBest);
 
