@@ -11,4 +11,10 @@ namespace quilldeck::detail {
 // portable passes do (the caller clears them).
 void DilateSquareVector(const uint64_t* in, int words, int rows, int reach, uint64_t* scratch, uint64_t* out);
 
+// One row of a line's rings painted into its three layers, `words` words, eight at a time: within
+// `outer` every earlier layer gives way, `glyphs` take the text layer, the rest of `inner` the antialias
+// layer and the rest of `outer` the outline layer. The last word keeps only `last_columns` of `outer`.
+void PaintRingsVector(const uint64_t* glyphs, const uint64_t* inner, const uint64_t* outer, int words,
+                      uint64_t last_columns, uint64_t* text, uint64_t* antialias, uint64_t* outline);
+
 }  // namespace quilldeck::detail

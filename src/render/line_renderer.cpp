@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "render/bit_mask.h"
+#include "render/bit_mask_vector.h"
+#include "render/cpu_features.h"
 
 namespace quilldeck {
 
@@ -108,6 +110,7 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
   const int end_word = (visible.Right + 63) / 64;
   // Only the last word can hold columns past the visible ones: those at the frame's right edge.
   const uint64_t last_columns = BitsFrom(0, visible.Right - (end_word - 1) * 64);
+  const bool vector = UsesVectorPath(SimdPath::kBest);
   for (int py = visible.Top; py < visible.Bottom; ++py) {
     const int row = py - area.Top;
     const uint64_t* glyphs = masks.Glyphs.Row(row);
@@ -116,6 +119,12 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
     uint64_t* text = layers.Row(py, TLineLayers::kText);
     uint64_t* antialias = layers.Row(py, TLineLayers::kAntialias);
     uint64_t* outline = layers.Row(py, TLineLayers::kOutline);
+    if (vector) {
+      const int k = first_word - word_offset;
+      detail::PaintRingsVector(glyphs + k, inner + k, outer + k, end_word - first_word, last_columns,
+                               text + first_word, antialias + first_word, outline + first_word);
+      continue;
+    }
     for (int f = first_word; f < end_word; ++f) {
       const int k = f - word_offset;
       const uint64_t o = outer[k] & (f + 1 == end_word ? last_columns : ~uint64_t{0});

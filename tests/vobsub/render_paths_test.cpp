@@ -1,7 +1,8 @@
 // The generation run has three ways from a line to its bytes: layer masks straight to runs (nothing
 // shows the picture), a full picture drawn by dilation (a preview is attached), and the literal repeated
-// drawing. All three must write the same files, byte for byte; and the layer encoder must code exactly
-// the pixels the layers stand for, whatever the colours.
+// drawing. All three must write the same files, byte for byte, the first also with the portable code in
+// place of the AVX-512 forms; and the layer encoder must code exactly the pixels the layers stand for,
+// whatever the colours.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "render/cpu_features.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
 #include "vobsub/conversion_session.h"
@@ -59,7 +61,9 @@ std::string FilmText() {
   return text;
 }
 
-enum class Path { kLayers, kPicture, kRepeated };
+// kPortableLayers: the layer path with the portable code in place of the AVX-512 forms (the same as
+// kLayers on a processor without them).
+enum class Path { kLayers, kPortableLayers, kPicture, kRepeated };
 
 struct Outputs {
   std::string idx, sub;
@@ -77,12 +81,14 @@ Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path pa
   int shown = 0;
   if (path == Path::kPicture) session.OnLineRendered = [&](const TLinePicture&) { ++shown; };
   if (path == Path::kRepeated) session.Mode = RenderMode::kRepeatedDraws;
+  PreferPortablePaths(path == Path::kPortableLayers);
   EXPECT_TRUE(session.LoadSubtitleFile(session.Settings.SubtitleFileName));
   // Rows too wide for the width check are wanted here (they run off the frame's sides), so the run
   // goes ahead without it.
   session.Flags.SubtitleReady = session.Flags.WidthCheckPassed = true;
   session.ButtonGenerateClick();
   EXPECT_EQ(session.LastOutcome(), RunOutcome::kCompleted) << session.LastError();
+  PreferPortablePaths(false);
   if (path == Path::kPicture) EXPECT_GT(shown, 0);
   return {ReadFile(out / "film.idx"), ReadFile(out / "film.sub")};
 }
@@ -128,11 +134,15 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
     s.SelectColorOutline(c.outline_color);
     s.SelectColorAntialias(c.antialias_color);
     const Outputs layers = Convert(dir, s, Path::kLayers);
+    const Outputs portable = Convert(dir, s, Path::kPortableLayers);
     const Outputs picture = Convert(dir, s, Path::kPicture);
     const Outputs repeated = Convert(dir, s, Path::kRepeated);
     ASSERT_FALSE(layers.sub.empty());
     EXPECT_EQ(layers.idx, repeated.idx);
     EXPECT_TRUE(layers.sub == repeated.sub) << "the layer path's .sub differs from the repeated drawing's";
+    EXPECT_EQ(portable.idx, repeated.idx);
+    EXPECT_TRUE(portable.sub == repeated.sub)
+        << "the portable layer path's .sub differs from the repeated drawing's";
     EXPECT_EQ(picture.idx, repeated.idx);
     EXPECT_TRUE(picture.sub == repeated.sub) << "the picture path's .sub differs from the repeated drawing's";
   }
