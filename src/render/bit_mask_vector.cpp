@@ -63,38 +63,46 @@ QUILLDECK_TARGET_AVX512 void DilateSquareVector(const uint64_t* in, int words, i
   }
 }
 
-QUILLDECK_TARGET_AVX512 void PaintRingsVector(const uint64_t* glyphs, const uint64_t* inner,
-                                              const uint64_t* outer, int words, uint64_t last_columns,
-                                              uint64_t* text, uint64_t* antialias, uint64_t* outline) {
-  for (int k = 0; k < words; k += kLanes) {
-    const __mmask8 lanes = LanesFrom(k, words);
-    __m512i o = _mm512_maskz_loadu_epi64(lanes, outer + k);
-    if (k + kLanes >= words) {
-      // The row's last word is lane words - 1 - k of this vector.
-      const __m512i keep =
-          _mm512_mask_set1_epi64(_mm512_set1_epi64(-1), static_cast<__mmask8>(1u << (words - 1 - k)),
-                                 static_cast<long long>(last_columns));
-      o = _mm512_and_si512(o, keep);
+QUILLDECK_TARGET_AVX512 void PaintRingsVector(const RingRows& rows) {
+  const int words = rows.Words;
+  for (int y = 0; y < rows.Rows; ++y) {
+    const uint64_t* glyphs = rows.Glyphs + y * rows.MaskStride;
+    const uint64_t* inner = rows.Inner + y * rows.MaskStride;
+    const uint64_t* outer = rows.Outer + y * rows.MaskStride;
+    uint64_t* text = rows.Text + y * rows.LayerStride;
+    uint64_t* antialias = rows.Antialias + y * rows.LayerStride;
+    uint64_t* outline = rows.Outline + y * rows.LayerStride;
+    for (int k = 0; k < words; k += kLanes) {
+      const __mmask8 lanes = LanesFrom(k, words);
+      __m512i o = _mm512_maskz_loadu_epi64(lanes, outer + k);
+      if (k + kLanes >= words) {
+        // The row's last word is lane words - 1 - k of this vector.
+        const __m512i keep =
+            _mm512_mask_set1_epi64(_mm512_set1_epi64(-1), static_cast<__mmask8>(1u << (words - 1 - k)),
+                                   static_cast<long long>(rows.LastColumns));
+        o = _mm512_and_si512(o, keep);
+      }
+      const __m512i i = _mm512_and_si512(_mm512_maskz_loadu_epi64(lanes, inner + k), o);
+      const __m512i g = _mm512_and_si512(_mm512_maskz_loadu_epi64(lanes, glyphs + k), o);
+      // layer := (layer & ~o) | paint; 0x30 is a & ~b.
+      const __m512i t = _mm512_maskz_loadu_epi64(lanes, text + k);
+      const __m512i a = _mm512_maskz_loadu_epi64(lanes, antialias + k);
+      const __m512i l = _mm512_maskz_loadu_epi64(lanes, outline + k);
+      _mm512_mask_storeu_epi64(text + k, lanes, _mm512_ternarylogic_epi64(t, o, g, 0xBA));
+      _mm512_mask_storeu_epi64(
+          antialias + k, lanes,
+          _mm512_ternarylogic_epi64(a, o, _mm512_ternarylogic_epi64(i, g, g, 0x30), 0xBA));
+      _mm512_mask_storeu_epi64(
+          outline + k, lanes,
+          _mm512_ternarylogic_epi64(l, o, _mm512_ternarylogic_epi64(o, i, i, 0x30), 0xBA));
     }
-    const __m512i i = _mm512_and_si512(_mm512_maskz_loadu_epi64(lanes, inner + k), o);
-    const __m512i g = _mm512_and_si512(_mm512_maskz_loadu_epi64(lanes, glyphs + k), o);
-    // layer := (layer & ~o) | paint; 0x30 is a & ~b.
-    const __m512i t = _mm512_maskz_loadu_epi64(lanes, text + k);
-    const __m512i a = _mm512_maskz_loadu_epi64(lanes, antialias + k);
-    const __m512i l = _mm512_maskz_loadu_epi64(lanes, outline + k);
-    _mm512_mask_storeu_epi64(text + k, lanes, _mm512_ternarylogic_epi64(t, o, g, 0xBA));
-    _mm512_mask_storeu_epi64(antialias + k, lanes,
-                             _mm512_ternarylogic_epi64(a, o, _mm512_ternarylogic_epi64(i, g, g, 0x30), 0xBA));
-    _mm512_mask_storeu_epi64(outline + k, lanes,
-                             _mm512_ternarylogic_epi64(l, o, _mm512_ternarylogic_epi64(o, i, i, 0x30), 0xBA));
   }
 }
 
 #else
 
 void DilateSquareVector(const uint64_t*, int, int, int, uint64_t*, uint64_t*) {}
-void PaintRingsVector(const uint64_t*, const uint64_t*, const uint64_t*, int, uint64_t, uint64_t*, uint64_t*,
-                      uint64_t*) {}
+void PaintRingsVector(const RingRows&) {}
 
 #endif
 

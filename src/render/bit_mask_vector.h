@@ -2,6 +2,7 @@
 // and only after UsesVectorPath() said yes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quilldeck::detail {
@@ -11,10 +12,25 @@ namespace quilldeck::detail {
 // portable passes do (the caller clears them).
 void DilateSquareVector(const uint64_t* in, int words, int rows, int reach, uint64_t* scratch, uint64_t* out);
 
-// One row of a line's rings painted into its three layers, `words` words, eight at a time: within
-// `outer` every earlier layer gives way, `glyphs` take the text layer, the rest of `inner` the antialias
-// layer and the rest of `outer` the outline layer. The last word keeps only `last_columns` of `outer`.
-void PaintRingsVector(const uint64_t* glyphs, const uint64_t* inner, const uint64_t* outer, int words,
-                      uint64_t last_columns, uint64_t* text, uint64_t* antialias, uint64_t* outline);
+// Rows of a line's ring masks and the rows of the three layers they are painted into: Rows rows of Words
+// words from each start, the next row Stride words further on.
+struct RingRows {
+  const uint64_t* Glyphs = nullptr;
+  const uint64_t* Inner = nullptr;
+  const uint64_t* Outer = nullptr;
+  std::ptrdiff_t MaskStride = 0;
+  uint64_t* Text = nullptr;
+  uint64_t* Antialias = nullptr;
+  uint64_t* Outline = nullptr;
+  std::ptrdiff_t LayerStride = 0;
+  int Rows = 0;
+  int Words = 0;
+  uint64_t LastColumns = 0;  // what the last word of each row keeps of Outer
+};
+
+// Paints the rings into the layers, eight words at a time: within Outer every earlier layer gives way,
+// Glyphs take the text layer, the rest of Inner the antialias layer and the rest of Outer the outline
+// layer.
+void PaintRingsVector(const RingRows& rows);
 
 }  // namespace quilldeck::detail

@@ -96,6 +96,27 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
   }
 }
 
+// PaintRowLayers in portable code; detail::PaintRingsVector is the same in AVX-512.
+void PaintRings(const detail::RingRows& rows) {
+  for (int y = 0; y < rows.Rows; ++y) {
+    const uint64_t* glyphs = rows.Glyphs + y * rows.MaskStride;
+    const uint64_t* inner = rows.Inner + y * rows.MaskStride;
+    const uint64_t* outer = rows.Outer + y * rows.MaskStride;
+    uint64_t* text = rows.Text + y * rows.LayerStride;
+    uint64_t* antialias = rows.Antialias + y * rows.LayerStride;
+    uint64_t* outline = rows.Outline + y * rows.LayerStride;
+    for (int k = 0; k < rows.Words; ++k) {
+      const uint64_t o = outer[k] & (k + 1 == rows.Words ? rows.LastColumns : ~uint64_t{0});
+      if (o == 0) continue;
+      const uint64_t i = inner[k] & o;
+      const uint64_t g = glyphs[k] & o;
+      text[k] = (text[k] & ~o) | g;
+      antialias[k] = (antialias[k] & ~o) | (i & ~g);
+      outline[k] = (outline[k] & ~o) | (o & ~i);
+    }
+  }
+}
+
 // Paints a row's rings into the layers as DrawRowDilated paints pixels: within the outer ring every
 // earlier layer gives way, the glyphs take the text layer, the inner ring the antialias layer and the rest
 // the outline layer.
@@ -105,36 +126,27 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
   // lies inside both the area and the frame, so every frame word it touches has its mask word, and it
   // starts on a word boundary too (the area's left or the frame's).
   assert(area.Left % 64 == 0 && visible.Left % 64 == 0);
-  const int word_offset = area.Left / 64;
   const int first_word = visible.Left / 64;
   const int end_word = (visible.Right + 63) / 64;
+  const int word_offset = area.Left / 64;
+  const int first_row = visible.Top - area.Top;
+  detail::RingRows rows;
+  rows.Glyphs = masks.Glyphs.Row(first_row) + (first_word - word_offset);
+  rows.Inner = masks.Inner.Row(first_row) + (first_word - word_offset);
+  rows.Outer = masks.Outer.Row(first_row) + (first_word - word_offset);
+  rows.MaskStride = masks.Glyphs.WordsPerRow();
+  rows.Text = layers.Row(visible.Top, TLineLayers::kText) + first_word;
+  rows.Antialias = layers.Row(visible.Top, TLineLayers::kAntialias) + first_word;
+  rows.Outline = layers.Row(visible.Top, TLineLayers::kOutline) + first_word;
+  rows.LayerStride = TLineLayers::kLayers * TLineLayers::kWordsPerRow;
+  rows.Rows = visible.Height();
+  rows.Words = end_word - first_word;
   // Only the last word can hold columns past the visible ones: those at the frame's right edge.
-  const uint64_t last_columns = BitsFrom(0, visible.Right - (end_word - 1) * 64);
-  const bool vector = UsesVectorPath(SimdPath::kBest);
-  for (int py = visible.Top; py < visible.Bottom; ++py) {
-    const int row = py - area.Top;
-    const uint64_t* glyphs = masks.Glyphs.Row(row);
-    const uint64_t* inner = masks.Inner.Row(row);
-    const uint64_t* outer = masks.Outer.Row(row);
-    uint64_t* text = layers.Row(py, TLineLayers::kText);
-    uint64_t* antialias = layers.Row(py, TLineLayers::kAntialias);
-    uint64_t* outline = layers.Row(py, TLineLayers::kOutline);
-    if (vector) {
-      const int k = first_word - word_offset;
-      detail::PaintRingsVector(glyphs + k, inner + k, outer + k, end_word - first_word, last_columns,
-                               text + first_word, antialias + first_word, outline + first_word);
-      continue;
-    }
-    for (int f = first_word; f < end_word; ++f) {
-      const int k = f - word_offset;
-      const uint64_t o = outer[k] & (f + 1 == end_word ? last_columns : ~uint64_t{0});
-      if (o == 0) continue;
-      const uint64_t i = inner[k] & o;
-      const uint64_t g = glyphs[k] & o;
-      text[f] = (text[f] & ~o) | g;
-      antialias[f] = (antialias[f] & ~o) | (i & ~g);
-      outline[f] = (outline[f] & ~o) | (o & ~i);
-    }
+  rows.LastColumns = BitsFrom(0, visible.Right - (end_word - 1) * 64);
+  if (UsesVectorPath(SimdPath::kBest)) {
+    detail::PaintRingsVector(rows);
+  } else {
+    PaintRings(rows);
   }
 }
 
