@@ -31,7 +31,9 @@ QUILLDECK_TARGET_AVX512 void DilateSquareVector(const uint64_t* in, int words, i
     __m512i before = _mm512_setzero_si512();
     __m512i here = _mm512_maskz_loadu_epi64(LanesFrom(0, words), src);
     for (int k = 0; k < words; k += kLanes) {
-      const __m512i after = _mm512_maskz_loadu_epi64(LanesFrom(k + kLanes, words), src + k + kLanes);
+      const __m512i after = k + kLanes < words
+                                ? _mm512_maskz_loadu_epi64(LanesFrom(k + kLanes, words), src + k + kLanes)
+                                : _mm512_setzero_si512();
       const __m512i left = _mm512_maskz_alignr_epi64(0xFF, here, before, kLanes - 1);  // word k - 1
       const __m512i right = _mm512_maskz_alignr_epi64(0xFF, after, here, 1);           // word k + 1
       __m512i grown = here;
