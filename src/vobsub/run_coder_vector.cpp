@@ -1,5 +1,7 @@
 #include "vobsub/run_coder_vector.h"
 
+#include <initializer_list>
+
 #include "render/cpu_features.h"
 
 #if QUILLDECK_HAVE_AVX512_PATH
@@ -187,6 +189,12 @@ QUILLDECK_TARGET_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const ui
   starts[0] &= ~uint64_t{3};
   constexpr int kLastCoded = kRowEnd - 2;
   starts[kLastCoded / 64] &= (uint64_t{2} << (kLastCoded % 64)) - 1;
+  // Pixel 719 takes the last run's value whatever its own: a last run split 255 pixels at a time may
+  // start its last piece there, and the piece's value is read from that column.
+  constexpr int kWord = kLastCoded / 64, kBit = kLastCoded % 64;
+  for (uint64_t* plane : {value_low, value_high}) {
+    plane[kWord] = (plane[kWord] & ~(uint64_t{2} << kBit)) | ((plane[kWord] >> kBit & 1) << (kBit + 1));
+  }
 
   // 2. The code words, then the pad nibble that ends the row on a byte and the end-of-line code: zero
   // nibbles. The nibbles go out packed in pairs, high nibble first.

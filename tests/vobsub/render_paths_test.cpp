@@ -217,5 +217,46 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
   }
 }
 
+// Pixel 719 is coded as one more pixel of the row's last run, whatever its colour. When that last run is
+// longer than one code word and splits right before pixel 719 (it starts at column 464 or 209), the
+// last piece still has the run's value.
+TEST(LayerEncoding, ThePixelAfterASplitLastRunTakesTheRunsValue) {
+  constexpr Pixel kBlue = PixelFromColor(kKeyBlue);
+  const DrawingColors drawing{MakeColor(255, 255, 255), MakeColor(0, 0, 0), MakeColor(128, 128, 128)};
+  const Pixel white = PixelFromColor(drawing.Text);
+  TLineLayers layers;
+  layers.Height = 576;
+  layers.Background = kBlue;
+  layers.Colors[TLineLayers::kText] = white;
+  layers.Colors[TLineLayers::kAntialias] = PixelFromColor(drawing.Antialias);
+  layers.Colors[TLineLayers::kOutline] = PixelFromColor(drawing.Outline);
+  layers.Reset(100, 4);
+  layers.BandTop = 100;
+  layers.BandHeight = 4;
+  TLinePicture picture;
+  picture.Resize(720, 576);
+  std::fill(picture.Pixels.begin(), picture.Pixels.end(), kBlue);
+  picture.BandTop = 100;
+  picture.BandHeight = 4;
+  // Text at the column before the last run and at pixel 719, background between.
+  const int last_run_starts[] = {464, 209, 465, 1};
+  for (int row = 0; row < 4; ++row) {
+    const int y = 100 + row;
+    for (const int x : {last_run_starts[row] - 1, 719}) {
+      if (x < 1) continue;
+      layers.Row(y, TLineLayers::kText)[x / 64] |= uint64_t{1} << (x % 64);
+      picture.Row(y)[x] = white;
+    }
+  }
+  const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
+  for (const SimdPath path : {SimdPath::kPortable, SimdPath::kVector}) {
+    if (!SimdPathAvailable(path)) continue;
+    SCOPED_TRACE(static_cast<int>(path));
+    std::vector<uint8_t> from_layers;
+    EncodeSubPicture(layers, drawing, 2000, from_layers, path);
+    EXPECT_EQ(from_layers, from_picture);
+  }
+}
+
 }  // namespace
 }  // namespace quilldeck
