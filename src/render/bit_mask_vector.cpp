@@ -68,12 +68,7 @@ QUILLDECK_TARGET_AVX512 void DilateSquareVector(const uint64_t* in, int words, i
 QUILLDECK_TARGET_AVX512 void PaintRingsVector(const RingRows& rows) {
   const int words = rows.Words;
   for (int y = 0; y < rows.Rows; ++y) {
-    const uint64_t* glyphs = rows.Glyphs + y * rows.MaskStride;
-    const uint64_t* inner = rows.Inner + y * rows.MaskStride;
-    const uint64_t* outer = rows.Outer + y * rows.MaskStride;
-    uint64_t* text = rows.Text + y * rows.LayerStride;
-    uint64_t* antialias = rows.Antialias + y * rows.LayerStride;
-    uint64_t* outline = rows.Outline + y * rows.LayerStride;
+    const auto [glyphs, inner, outer, text, antialias, outline] = rows.Row(y);
     for (int k = 0; k < words; k += kLanes) {
       const __mmask8 lanes = LanesFrom(k, words);
       __m512i o = _mm512_maskz_loadu_epi64(lanes, outer + k);

@@ -12,6 +12,16 @@ namespace quilldeck::detail {
 // portable passes do (the caller clears them).
 void DilateSquareVector(const uint64_t* in, int words, int rows, int reach, uint64_t* scratch, uint64_t* out);
 
+// One row of RingRows: the three masks' words and the three layers' words.
+struct RingRow {
+  const uint64_t* Glyphs;
+  const uint64_t* Inner;
+  const uint64_t* Outer;
+  uint64_t* Text;
+  uint64_t* Antialias;
+  uint64_t* Outline;
+};
+
 // Rows of a line's ring masks and the rows of the three layers they are painted into: Rows rows of Words
 // words from each start, the next row Stride words further on.
 struct RingRows {
@@ -26,6 +36,11 @@ struct RingRows {
   int Rows = 0;
   int Words = 0;
   uint64_t LastColumns = 0;  // what the last word of each row keeps of Outer
+
+  RingRow Row(int y) const {
+    return {Glyphs + y * MaskStride, Inner + y * MaskStride,      Outer + y * MaskStride,
+            Text + y * LayerStride,  Antialias + y * LayerStride, Outline + y * LayerStride};
+  }
 };
 
 // Paints the rings into the layers, eight words at a time: within Outer every earlier layer gives way,

@@ -99,12 +99,7 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
 // PaintRowLayers in portable code; detail::PaintRingsVector is the same in AVX-512.
 void PaintRings(const detail::RingRows& rows) {
   for (int y = 0; y < rows.Rows; ++y) {
-    const uint64_t* glyphs = rows.Glyphs + y * rows.MaskStride;
-    const uint64_t* inner = rows.Inner + y * rows.MaskStride;
-    const uint64_t* outer = rows.Outer + y * rows.MaskStride;
-    uint64_t* text = rows.Text + y * rows.LayerStride;
-    uint64_t* antialias = rows.Antialias + y * rows.LayerStride;
-    uint64_t* outline = rows.Outline + y * rows.LayerStride;
+    const auto [glyphs, inner, outer, text, antialias, outline] = rows.Row(y);
     for (int k = 0; k < rows.Words; ++k) {
       const uint64_t o = outer[k] & (k + 1 == rows.Words ? rows.LastColumns : ~uint64_t{0});
       if (o == 0) continue;
