@@ -55,8 +55,20 @@ class SettingsIni {
     if (value == nullptr) return missing;
     return TryParseInt32(value).value_or(missing);
   }
+  // Line breaks inside a value come back as LF alone. SimpleIni keeps the CR of a CR LF line in some
+  // multi-line values (one whose closing tag never comes) but not in the here-document that Save
+  // writes for it, so a value with a CR would not read the same after a save.
   std::string Text(const char* key, const char* missing) const {
-    return ini_.GetValue(kSection, key, missing);
+    std::string value = ini_.GetValue(kSection, key, missing);
+    std::string::size_type at = 0;
+    while ((at = value.find('\r', at)) != std::string::npos) {
+      if (at + 1 < value.size() && value[at + 1] == '\n') {
+        value.erase(at, 1);
+      } else {
+        value[at++] = '\n';
+      }
+    }
+    return value;
   }
 
   void Set(const char* key, const std::string& value) { ini_.SetValue(kSection, key, value.c_str()); }

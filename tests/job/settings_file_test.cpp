@@ -220,6 +220,30 @@ TEST_F(SettingsFileTest, AFontNameWithALineBreakStaysOneValue) {
   EXPECT_EQ(loaded.Method, kMethodPcDvd);
 }
 
+// A value over several lines reads the same after a save, whatever the line ends: a here-document with
+// CR LF lines, and one that never meets its closing tag and runs into lines of mixed ends, where
+// SimpleIni keeps a CR that a saved here-document then loses.
+TEST_F(SettingsFileTest, AValueOverSeveralLinesReadsTheSameAfterASave) {
+  struct Case {
+    const char* name;
+    const char* file;
+  } const cases[] = {
+      {"CR LF lines", "[Settings]\r\nFontName=<<<END\r\nLine one\r\nLine two\r\nEND\r\nFps=2\r\n"},
+      {"no closing tag, mixed line ends", "[Settings]\nFontName=<<<ENd\nEND\nX\nfpsgs]\r\nFps=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path_, c.file);
+    ConversionSettings loaded;
+    LoadSettings(loaded, path_);
+    EXPECT_EQ(loaded.FontName.find('\r'), std::string::npos);
+    SaveSettings(loaded, path_);
+    ConversionSettings again;
+    LoadSettings(again, path_);
+    EXPECT_EQ(again.FontName, loaded.FontName);
+  }
+}
+
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsAnError) {
   WriteBytes(dir_ / "plain", "not a directory");
   std::filesystem::create_directory(dir_ / "QuilldeckSettings.ini");
