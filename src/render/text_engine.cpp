@@ -661,7 +661,7 @@ class TextEngine::Impl {
   // the spaces before a word, the word, and the space after it, whose glyph is left out (the next piece
   // starts with it). Pieces are remembered, so a word shaped once costs a look-up in every later row.
   // This gives the run's own glyphs where the font lets nothing reach further across a space (see
-  // WordsShapeAlone), where the script's shaper looks at no context, and where no mark follows a space.
+  // FontShapesWordsAlone), where the script's shaper looks at no context, and where no mark follows a space.
   // False, with nothing appended, where the run must be shaped whole.
   bool ShapeByWords(const BidiRun& run, hb_script_t script) {
     if (whole_rows_ || run.RightToLeft) return false;
@@ -673,6 +673,7 @@ class TextEngine::Impl {
       default:
         return false;
     }
+    if (!FontShapesWordsAlone(script)) return false;
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const size_t begin = static_cast<size_t>(run.Start), end = begin + static_cast<size_t>(run.Length);
     for (size_t i = begin; i + 1 < end; ++i) {
@@ -681,7 +682,6 @@ class TextEngine::Impl {
         return false;
       }
     }
-    if (!WordsShapeAlone(script)) return false;
     for (size_t piece = begin; piece < end;) {
       size_t word_end = piece;
       while (word_end < end && code_points_[word_end] == kSpace) ++word_end;
@@ -715,11 +715,11 @@ class TextEngine::Impl {
 
   // Whether the selected font lets runs of `script` be shaped a word at a time; worked out once per
   // script and font.
-  bool WordsShapeAlone(hb_script_t script) {
+  bool FontShapesWordsAlone(hb_script_t script) {
     for (const auto& [known, alone] : words_alone_) {
       if (known == script) return alone;
     }
-    const bool alone = quilldeck::WordsShapeAlone(hb_font_.get(), script);
+    const bool alone = WordsShapeAlone(hb_font_.get(), script);
     words_alone_.emplace_back(script, alone);
     return alone;
   }

@@ -17,6 +17,9 @@ namespace {
 constexpr int kRowEnd = 720;
 constexpr unsigned kMaxCodedRun = 255;
 constexpr size_t kEndOfLineBytes = 2;
+// Room for a row's nibbles, one per byte: every nibble of the longest row, plus one full vector store
+// past them.
+constexpr size_t kNibbleRoom = 2 * (kRowEnd / 2 + kEndOfLineBytes) + 64 + 8;
 // Runs of a row: one per coded column at most, three more where runs over 255 pixels are split, and
 // the slack of one vector store.
 constexpr int kRunRoom = kRowEnd + 4 + 64;
@@ -84,7 +87,7 @@ QUILLDECK_TARGET_AVX512 bool GatherRuns(const uint64_t* starts, const uint64_t* 
 // The code words of a row's runs, one nibble per byte, and their count. The first run opens at column 1
 // with `first_value`; bit x of `starts` opens a run at column x (2..718 only), whose value is bit x of
 // `value_high`:`value_low`; the last run takes every column up to 720. `nibbles` has
-// kRunCoderNibbleRoom bytes; those past the count are left undefined.
+// kNibbleRoom bytes; those past the count are left undefined.
 QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* value_low,
                                         const uint64_t* value_high, unsigned first_value, uint8_t* nibbles) {
   RowRuns runs;
@@ -133,7 +136,7 @@ QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* 
     word = _mm512_mask_blend_epi8(kThird, word, third);
     word = _mm512_mask_blend_epi8(kFourth, word, fourth);
     const unsigned left = count_runs - i;
-    const __mmask64 valid = left >= 16 ? ~__mmask64{0} : (uint64_t{1} << (4 * left)) - 1;
+    const __mmask64 valid = left >= 16 ? kAll64 : (uint64_t{1} << (4 * left)) - 1;
     const __mmask64 keep = _mm512_mask_cmpge_epu8_mask(valid, length, shortest);
     _mm512_storeu_si512(nibbles + count, _mm512_maskz_compress_epi8(keep, word));
     count += Count(keep);
@@ -198,7 +201,7 @@ QUILLDECK_TARGET_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const ui
 
   // 2. The code words, then the pad nibble that ends the row on a byte and the end-of-line code: zero
   // nibbles. The nibbles go out packed in pairs, high nibble first.
-  alignas(64) uint8_t nibbles[kRunCoderNibbleRoom];
+  alignas(64) uint8_t nibbles[kNibbleRoom];
   const size_t coded = CodeRuns(starts, value_low, value_high, first_value, nibbles);
   _mm512_storeu_si512(nibbles + coded, _mm512_setzero_si512());
   const size_t bytes = (coded + 1) / 2 + kEndOfLineBytes;

@@ -9,9 +9,6 @@ namespace quilldeck::detail {
 
 // Words of run starts and value planes per row: 12 x 64 columns cover the 720 of a row.
 inline constexpr int kRunCoderWords = 12;
-// Room for a row's nibbles, one per byte: every nibble of the longest row, plus one full vector store
-// past them.
-inline constexpr size_t kRunCoderNibbleRoom = 2 * (720 / 2 + 2) + 64 + 8;
 
 // Codes one row of layer masks (twelve words each of text, antialias and outline) into `out`: the
 // row's code words, the pad nibble and the end-of-line code, exactly as the portable layer coder does.
