@@ -3,7 +3,9 @@
 #include <SimpleIni.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <string_view>
 
 #include "job/errors.h"
 #include "job/file_descriptor.h"
@@ -39,6 +41,47 @@ constexpr int kMissingNumber = 0;
 constexpr int kMissingOutlineWidth = 3;
 constexpr const char* kMissingFontName = "0";
 constexpr const char* kMissingMethod = "0";
+// SimpleIni's here-document: a value written as "<<<END_OF_TEXT", its lines, then "END_OF_TEXT".
+constexpr const char* kHereDocumentMark = "<<<";
+constexpr const char* kHereDocumentEnd = "END_OF_TEXT";
+
+// A value as the file can hold it and give it back unchanged. Values read from a file and values set
+// both pass through this, so what is read is also what a save writes back.
+// - Line breaks are LF alone: SimpleIni keeps the CR of a CR LF line in some multi-line values (one
+//   whose closing tag never comes) but not in the here-document that a save writes.
+// - A one-line value does not begin with "<<<", which would read as the start of a here-document and
+//   take the keys after it in: its first '<' go until it does not.
+// - No line of a multi-line value reads as the here-document's closing tag (whitespace after it and
+//   letter case aside), which would end the value there and turn its remaining lines into keys: such
+//   a line gets a leading space.
+std::string Storable(std::string value) {
+  std::string::size_type at = 0;
+  while ((at = value.find('\r', at)) != std::string::npos) {
+    if (at + 1 < value.size() && value[at + 1] == '\n') {
+      value.erase(at, 1);
+    } else {
+      value[at++] = '\n';
+    }
+  }
+  if (value.find('\n') == std::string::npos) {
+    while (value.starts_with(kHereDocumentMark)) value.erase(0, 1);
+    return value;
+  }
+  std::string kept;
+  for (std::string::size_type start = 0; start <= value.size();) {
+    const auto end = std::min(value.find('\n', start), value.size());
+    std::string_view line(value.data() + start, end - start);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    const bool closes = std::ranges::equal(line, std::string_view(kHereDocumentEnd), [](char a, char b) {
+      return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    });
+    if (closes) kept += ' ';
+    kept.append(value, start, end - start);
+    if (end < value.size()) kept += '\n';
+    start = end + 1;
+  }
+  return kept;
+}
 
 // Case-insensitive for section and key names. Multi-line values are on so that a value holding a line
 // break is written in SimpleIni's here-document form instead of breaking into keys of its own.
@@ -48,30 +91,38 @@ class SettingsIni {
     ini_.SetSpaces(false);
   }
 
-  void Load(const std::string& text) { ini_.LoadData(text); }
+  // Every value of the file, in every section, is made storable as it comes in: so a value reads the
+  // same after a save, and one of another program's keys, written back as it stands, cannot take our
+  // section into a here-document.
+  void Load(const std::string& text) {
+    ini_.LoadData(text);
+    CSimpleIniA::TNamesDepend sections;
+    ini_.GetAllSections(sections);
+    for (const auto& section : sections) {
+      CSimpleIniA::TNamesDepend keys;
+      ini_.GetAllKeys(section.pItem, keys);
+      for (const auto& key : keys) {
+        const char* value = ini_.GetValue(section.pItem, key.pItem, nullptr);
+        if (value == nullptr) continue;
+        if (std::string storable = Storable(value); storable != value) {
+          ini_.SetValue(section.pItem, key.pItem, storable.c_str());
+        }
+      }
+    }
+  }
 
   int Int(const char* key, int missing) const {
     const char* value = ini_.GetValue(kSection, key, nullptr);
     if (value == nullptr) return missing;
     return TryParseInt32(value).value_or(missing);
   }
-  // Line breaks inside a value come back as LF alone. SimpleIni keeps the CR of a CR LF line in some
-  // multi-line values (one whose closing tag never comes) but not in the here-document that Save
-  // writes for it, so a value with a CR would not read the same after a save.
   std::string Text(const char* key, const char* missing) const {
-    std::string value = ini_.GetValue(kSection, key, missing);
-    std::string::size_type at = 0;
-    while ((at = value.find('\r', at)) != std::string::npos) {
-      if (at + 1 < value.size() && value[at + 1] == '\n') {
-        value.erase(at, 1);
-      } else {
-        value[at++] = '\n';
-      }
-    }
-    return value;
+    return ini_.GetValue(kSection, key, missing);
   }
 
-  void Set(const char* key, const std::string& value) { ini_.SetValue(kSection, key, value.c_str()); }
+  void Set(const char* key, const std::string& value) {
+    ini_.SetValue(kSection, key, Storable(value).c_str());
+  }
   void Set(const char* key, int value) { Set(key, IntToText(value)); }
 
   std::string Save() const {

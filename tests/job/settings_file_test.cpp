@@ -244,6 +244,53 @@ TEST_F(SettingsFileTest, AValueOverSeveralLinesReadsTheSameAfterASave) {
   }
 }
 
+// Font names the file's here-documents cannot hold as they are: saving one keeps every other key and
+// writes it as it will read back, and a second save changes nothing more.
+TEST_F(SettingsFileTest, AFontNameThatLooksLikeHereDocumentSyntaxKeepsTheOtherKeys) {
+  struct Case {
+    const char* font_name;
+    const char* reads_back;
+  } const cases[] = {
+      {"<<<END", "<<END"},  // would open a here-document and take the keys after it in
+      {"<<<<x", "<<x"},
+      {"a\nEND_OF_TEXT\nFontSize=9", "a\n END_OF_TEXT\nFontSize=9"},  // would close the value early
+      {"a\nend_of_text  \nb", "a\n end_of_text  \nb"},
+      {"<<<a\nb", "<<<a\nb"},  // a here-document's first line may begin so
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font_name);
+    ConversionSettings s;
+    s.ResetToDefaults();
+    s.FontName = c.font_name;
+    s.FontSize = 33;
+    SaveSettings(s, path_);
+    ConversionSettings loaded;
+    LoadSettings(loaded, path_);
+    EXPECT_EQ(loaded.FontName, c.reads_back);
+    EXPECT_EQ(loaded.FontSize, 33);
+    EXPECT_EQ(loaded.Method, kMethodPcDvd);
+    SaveSettings(loaded, path_);
+    ConversionSettings again;
+    LoadSettings(again, path_);
+    EXPECT_EQ(again.FontName, loaded.FontName);
+  }
+}
+
+// Another program's value that would read as the start of a here-document (here the one line of a
+// here-document) is written back so that it cannot take our section in.
+TEST_F(SettingsFileTest, AnotherSectionsValueCannotSwallowOurs) {
+  WriteBytes(path_, "[Other]\nname=<<<T\n<<<x\nT\n");
+  ConversionSettings s;
+  s.ResetToDefaults();
+  s.FontSize = 33;
+  SaveSettings(s, path_);
+  ConversionSettings loaded;
+  LoadSettings(loaded, path_);
+  EXPECT_EQ(loaded.FontSize, 33);
+  EXPECT_EQ(loaded.FontName, "Arial");
+  EXPECT_NE(ReadBytes(path_).find("[Other]\nname=<<x\n"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsAnError) {
   WriteBytes(dir_ / "plain", "not a directory");
   std::filesystem::create_directory(dir_ / "QuilldeckSettings.ini");
