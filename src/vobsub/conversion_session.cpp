@@ -26,6 +26,9 @@ namespace {
 // A subtitle that overlaps or touches the next one ends this long before the next one begins.
 constexpr double kOverlapGapMs = 50.0;
 
+// The packs gathered before they go to the .sub file in one write.
+constexpr size_t kPackBatchBytes = size_t{256} << 10;
+
 constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
 constexpr std::string_view kMsgTooWide = "Please use smaller font.";
@@ -34,10 +37,17 @@ constexpr std::string_view kMsgTooWide = "Please use smaller font.";
 // FileError with the system's text. Closing is checked too: a full disk often shows only there.
 class OutputFile {
  public:
-  explicit OutputFile(std::string path) : path_(std::move(path)) {
+  // kNone: the caller writes large blocks of its own, which go to the system as they are.
+  enum class Buffering { kLarge, kNone };
+
+  explicit OutputFile(std::string path, Buffering buffering = Buffering::kLarge) : path_(std::move(path)) {
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr) throw FileErrorFromErrno(path_, errno);
-    // A line's packs are a few kilobytes: a large buffer turns a film into a few dozen system calls.
+    if (buffering == Buffering::kNone) {
+      std::setvbuf(file_, nullptr, _IONBF, 0);
+      return;
+    }
+    // The index gets a short line per subtitle: a large buffer turns a film into a few system calls.
     // Left uninitialised, its pages are only touched as far as the file's bytes fill it.
     buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
@@ -179,7 +189,15 @@ void ConversionSession::Generate() {
   const DrawingColors colors = DrawingColorsOf(Settings);
   OutputFile idx(idx_name);
   idx.Write(IndexHeader(Settings));
-  OutputFile sub(sub_name);
+  // The packs of many lines gather here and go to the file in one large write each, straight from this
+  // buffer: the file's own buffer would only copy them once more.
+  OutputFile sub(sub_name, OutputFile::Buffering::kNone);
+  packs_.clear();
+  packs_.reserve(kPackBatchBytes + kMaxPacksPerUnit * kPackSize);
+  auto flush_packs = [&] {
+    sub.Write(packs_.data(), packs_.size());
+    packs_.clear();
+  };
   int64_t packs_written = 0;
 
   for (int i = 1; i <= count; ++i) {
@@ -203,7 +221,6 @@ void ConversionSession::Generate() {
       EncodeSubPicture(layers_, colors, duration_ms, unit_);
     }
 
-    packs_.clear();
     int packs = 0;
     try {
       packs = PackSubPictureUnit(unit_, start_ms, packs_);
@@ -213,8 +230,9 @@ void ConversionSession::Generate() {
     }
     idx.Write(TimestampLine(start_ms, packs_written * static_cast<int64_t>(kPackSize)));
     packs_written += packs;
-    sub.Write(packs_.data(), packs_.size());
+    if (packs_.size() >= kPackBatchBytes) flush_packs();
   }
+  flush_packs();
   idx.Close();
   sub.Close();
 
