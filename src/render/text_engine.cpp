@@ -11,9 +11,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
+#include <cstring>
+#include <memory>
+#include <memory_resource>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "job/errors.h"
 #include "render/bidi_runs.h"
 #include "render/font_match.h"
+#include "render/hash_slots.h"
 #include "render/word_shaping.h"
 
 namespace quilldeck {
@@ -56,6 +60,8 @@ constexpr size_t kMaxCachedGlyphs = 8192;
 constexpr size_t kMaxShapedRows = 16384;
 constexpr size_t kMaxShapedWords = 65536;
 constexpr size_t kMaxOpenFaces = 16;
+// The first block of memory for shaped rows and for shaped words; later blocks grow from it.
+constexpr size_t kFirstBlockBytes = size_t{64} << 10;
 // Glyph ids below this have a direct slot in the selected font's lookup table.
 constexpr uint32_t kDirectGlyphs = 4096;
 
@@ -130,17 +136,17 @@ struct PlacedGlyph {
   int Y = 0;
 };
 
-// A row shaped in the selected font: glyphs in display order, left to right, placed in the cell.
+// A row shaped in the selected font: glyphs in display order, left to right, placed in the cell. The
+// glyphs and lines are kept in the engine's memory for rows.
 struct ShapedRow {
-  std::vector<PlacedGlyph> Glyphs;
-  std::vector<PixelRect> Lines;  // underline and strike-out, in cell coordinates
+  std::span<const PlacedGlyph> Glyphs;
+  std::span<const PixelRect> Lines;  // underline and strike-out, in cell coordinates
   PixelRect Ink;
   int Width = 0;
 };
-
-struct StringHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+struct RowEntry {
+  std::string_view Text;
+  ShapedRow Row;
 };
 
 // One glyph as HarfBuzz shaped it, in 26.6.
@@ -151,39 +157,29 @@ struct ShapedGlyph {
   hb_position_t YOffset = 0;
 };
 
-// A piece of a row shaped a word at a time (see ShapeByWords): its code points, its script and whether a
-// space follows it. Looked up as a view into the row, stored as a copy.
-struct WordView {
+// A piece of a row shaped a word at a time (see ShapeByWords): its code points, its script, whether a
+// space follows it, and its glyphs. Text and glyphs are kept in the engine's memory for words.
+struct WordEntry {
   hb_script_t Script = HB_SCRIPT_INVALID;
   bool SpaceAfter = false;
   std::span<const uint32_t> Text;
+  std::span<const ShapedGlyph> Glyphs;
 };
-struct WordKey {
-  hb_script_t Script = HB_SCRIPT_INVALID;
-  bool SpaceAfter = false;
-  std::vector<uint32_t> Text;
 
-  WordView View() const { return {Script, SpaceAfter, Text}; }
-};
-struct WordHash {
-  using is_transparent = void;
-  size_t operator()(const WordView& w) const {
-    // Multiply and fold per code point: words are short and differ early.
-    uint64_t h = static_cast<uint64_t>(w.Script) * 2 + (w.SpaceAfter ? 1 : 0);
-    for (const uint32_t c : w.Text) h = (h ^ c) * 0x9E3779B97F4A7C15u;
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-  size_t operator()(const WordKey& w) const { return (*this)(w.View()); }
-};
-struct WordEqual {
-  using is_transparent = void;
-  static bool Same(const WordView& a, const WordView& b) {
-    return a.Script == b.Script && a.SpaceAfter == b.SpaceAfter && std::ranges::equal(a.Text, b.Text);
-  }
-  bool operator()(const WordKey& a, const WordKey& b) const { return Same(a.View(), b.View()); }
-  bool operator()(const WordKey& a, const WordView& b) const { return Same(a.View(), b); }
-  bool operator()(const WordView& a, const WordKey& b) const { return Same(a, b.View()); }
-};
+// A copy of `items` in `memory`, which owns it from then on. Only for types that need no destructor.
+template <class T>
+std::span<const T> KeepIn(std::pmr::memory_resource& memory, std::span<const T> items) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  if (items.empty()) return {};
+  void* copy = memory.allocate(items.size_bytes(), alignof(T));
+  std::memcpy(copy, items.data(), items.size_bytes());
+  return {static_cast<const T*>(copy), items.size()};
+}
+template <class T>
+T* MakeIn(std::pmr::memory_resource& memory, const T& value) {
+  static_assert(std::is_trivially_destructible_v<T>);
+  return std::construct_at(static_cast<T*>(memory.allocate(sizeof(T), alignof(T))), value);
+}
 
 struct FaceDeleter {
   void operator()(FT_Face f) const { FT_Done_Face(f); }
@@ -246,12 +242,12 @@ struct HbFontFuncsDeleter {
 //   and the caches; all of it dies with the engine.
 // - glyphs_: one bitmap per (face, em, synthetic style, glyph id), inserted on first use and dropped
 //   whole when it passes kMaxCachedGlyphs or when the open faces are dropped. Shaped rows point into
-//   it, so dropping it drops shaped_ too.
-// - shaped_: one shaped row per row text in the selected font; dropped on every change of font and
-//   when it passes kMaxShapedRows.
+//   it, so dropping it drops rows_ too.
+// - rows_: one shaped row per row text in the selected font, its text, glyphs and lines kept in
+//   row_memory_; dropped on every change of font and when it passes kMaxShapedRows.
 // - words_: the glyph ids and positions of each piece of a row shaped a word at a time, in the selected
-//   font; dropped on every change of font and when it passes kMaxShapedWords. It points nowhere, so
-//   the glyph cache may go without it.
+//   font, kept in word_memory_; dropped on every change of font and when it passes kMaxShapedWords. It
+//   points nowhere else, so the glyph cache may go without it.
 // - faces_: opened on first use and kept (a font chosen again costs no file access); dropped, with
 //   both caches, when more than kMaxOpenFaces are open.
 class TextEngine::Impl {
@@ -279,7 +275,7 @@ class TextEngine::Impl {
 
     hb_font_.reset();
     DropShapedRows();
-    words_.clear();
+    DropShapedWords();
     std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
     selected_ = false;
     face_slot_ = OpenFaceSlot(match.File, match.FaceIndex);
@@ -561,31 +557,42 @@ class TextEngine::Impl {
     for (const RecentRow& recent : recent_rows_) {
       if (recent.Row != nullptr && recent.Text == text) return *recent.Row;
     }
-    auto it = shaped_.find(text);
-    if (it == shaped_.end()) {
+    const uint64_t hash = HashBytes(text);
+    const RowEntry* entry = rows_.Find(hash, [text](const RowEntry& e) { return e.Text == text; });
+    if (entry == nullptr) {
       if (glyphs_.size() > kMaxCachedGlyphs) {
         DropShapedRows();
         std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
         glyphs_.clear();
       }
-      if (shaped_.size() >= kMaxShapedRows) DropShapedRows();
-      it = shaped_.emplace(std::string(text), Shape(text)).first;
+      if (rows_.Size() >= kMaxShapedRows) DropShapedRows();
+      const ShapedRow row = Shape(text);
+      const std::span<const char> kept_text = KeepIn(row_memory_, std::span<const char>(text));
+      RowEntry* added = MakeIn(row_memory_, RowEntry{{kept_text.data(), kept_text.size()}, row});
+      rows_.Insert(hash, added);
+      entry = added;
     }
-    recent_rows_[next_recent_row_++ % recent_rows_.size()] = {it->first, &it->second};
-    return it->second;
+    recent_rows_[next_recent_row_++ % recent_rows_.size()] = {entry->Text, &entry->Row};
+    return entry->Row;
   }
 
   void DropShapedRows() {
-    shaped_.clear();
+    rows_.Clear();
+    row_memory_.release();
     recent_rows_.fill(RecentRow{});
   }
 
+  void DropShapedWords() {
+    words_.Clear();
+    word_memory_.release();
+  }
+
+  // The row's glyphs and lines go into row_memory_.
   ShapedRow Shape(std::string_view text) {
     ShapedRow row;
     DecodeUtf8(text, code_points_);
     VisualRuns(code_points_, runs_);
-    // At most one glyph per code point in the common case: one allocation for the row.
-    row.Glyphs.reserve(code_points_.size());
+    placed_.clear();
     FT_Pos pen = 0;
     for (const BidiRun& run : runs_) {
       run_glyphs_.clear();
@@ -602,7 +609,7 @@ class TextEngine::Impl {
           placed.X = RoundPixels(pen + shaped.XOffset) + glyph->Left;
           placed.Y = face_info_.Ascent - RoundPixels(shaped.YOffset) - glyph->Top;
           row.Ink = row.Ink.United({placed.X, placed.Y, placed.X + glyph->Width, placed.Y + glyph->Rows});
-          row.Glyphs.push_back(placed);
+          placed_.push_back(placed);
         }
         pen += shaped.XAdvance;
         if (shaped.XAdvance != 0) pen += embolden_;
@@ -611,13 +618,17 @@ class TextEngine::Impl {
       if (pen > kMaxPen || pen < -kMaxPen) break;
     }
     row.Width = std::max(RoundPixels(pen), 0);
+    std::array<PixelRect, 2> lines;
+    size_t line_count = 0;
     for (const Decoration& d : {underline_, strikeout_}) {
       if (d.Thickness > 0 && row.Width > 0) {
         const PixelRect line{0, d.Top, row.Width, d.Top + d.Thickness};
-        row.Lines.push_back(line);
+        lines[line_count++] = line;
         row.Ink = row.Ink.United(line);
       }
     }
+    row.Glyphs = KeepIn(row_memory_, std::span<const PlacedGlyph>(placed_));
+    row.Lines = KeepIn(row_memory_, std::span<const PixelRect>(lines.data(), line_count));
     return row;
   }
 
@@ -687,21 +698,27 @@ class TextEngine::Impl {
       while (word_end < end && code_points_[word_end] == kSpace) ++word_end;
       while (word_end < end && code_points_[word_end] != kSpace) ++word_end;
       const bool space_after = word_end < end;
-      const WordView key{script, space_after,
-                         std::span<const uint32_t>(code_points_).subspan(piece, word_end - piece)};
-      auto it = words_.find(key);
-      if (it == words_.end()) {
-        if (words_.size() >= kMaxShapedWords) words_.clear();
+      const std::span<const uint32_t> text =
+          std::span<const uint32_t>(code_points_).subspan(piece, word_end - piece);
+      const uint64_t hash = HashCodePoints(text, static_cast<uint64_t>(script) * 2 + (space_after ? 1 : 0));
+      const WordEntry* word = words_.Find(hash, [&](const WordEntry& e) {
+        return e.Script == script && e.SpaceAfter == space_after && std::ranges::equal(e.Text, text);
+      });
+      if (word == nullptr) {
+        if (words_.Size() >= kMaxShapedWords) DropShapedWords();
         word_glyphs_.clear();
         const unsigned length = static_cast<unsigned>(word_end - piece) + (space_after ? 1u : 0u);
         const unsigned space_glyphs =
             ShapeWhole(static_cast<unsigned>(piece), static_cast<int>(length), false, word_glyphs_, script);
         // The glyphs of the space after the word: those of its cluster, last in a left-to-right run.
         word_glyphs_.resize(word_glyphs_.size() - (space_after ? space_glyphs : 0));
-        it = words_.emplace(WordKey{script, space_after, {key.Text.begin(), key.Text.end()}}, word_glyphs_)
-                 .first;
+        WordEntry* added =
+            MakeIn(word_memory_, WordEntry{script, space_after, KeepIn(word_memory_, text),
+                                           KeepIn(word_memory_, std::span<const ShapedGlyph>(word_glyphs_))});
+        words_.Insert(hash, added);
+        word = added;
       }
-      run_glyphs_.insert(run_glyphs_.end(), it->second.begin(), it->second.end());
+      run_glyphs_.insert(run_glyphs_.end(), word->Glyphs.begin(), word->Glyphs.end());
       piece = word_end;
     }
     return true;
@@ -735,12 +752,15 @@ class TextEngine::Impl {
   // glyphs_ entries of the selected font by glyph id (below kDirectGlyphs); emptied whenever the
   // selection changes or glyphs_ is dropped. Map nodes stay put, so the pointers hold until then.
   std::vector<const GlyphBitmap*> selected_glyphs_;
-  std::unordered_map<std::string, ShapedRow, StringHash, std::equal_to<>> shaped_;
-  // The entries of shaped_ looked up last. A line's rows are asked for several times over (measured,
-  // placed, drawn), and each look-up in shaped_ would touch memory that the line's other work has
-  // pushed out of the caches. Emptied whenever shaped_ is.
+  // Shaped rows by their text, and the memory that holds them. Declared before rows_, whose entries live
+  // in it.
+  std::pmr::monotonic_buffer_resource row_memory_{kFirstBlockBytes};
+  HashSlots<const RowEntry> rows_;
+  // The entries of rows_ looked up last. A line's rows are asked for several times over (measured,
+  // placed, drawn), and each look-up in rows_ would touch memory that the line's other work has
+  // pushed out of the caches. Emptied whenever rows_ is.
   struct RecentRow {
-    std::string_view Text;  // the key in shaped_
+    std::string_view Text;  // the entry's own
     const ShapedRow* Row = nullptr;
   };
   std::array<RecentRow, 4> recent_rows_{};
@@ -768,9 +788,10 @@ class TextEngine::Impl {
   Decoration underline_;
   Decoration strikeout_;
 
-  // Words shaped a word at a time, by script and text; dropped with shaped_'s font change and when
-  // it passes kMaxShapedWords. See ShapeByWords.
-  std::unordered_map<WordKey, std::vector<ShapedGlyph>, WordHash, WordEqual> words_;
+  // Words shaped a word at a time, by script and text, and the memory that holds them; dropped on a
+  // change of font and when they pass kMaxShapedWords. See ShapeByWords.
+  std::pmr::monotonic_buffer_resource word_memory_{kFirstBlockBytes};
+  HashSlots<const WordEntry> words_;
   // Per script of the selected font: whether words may be shaped alone.
   std::vector<std::pair<hb_script_t, bool>> words_alone_;
   bool whole_rows_ = false;
@@ -780,6 +801,7 @@ class TextEngine::Impl {
   std::vector<BidiRun> runs_;
   std::vector<ShapedGlyph> run_glyphs_;
   std::vector<ShapedGlyph> word_glyphs_;
+  std::vector<PlacedGlyph> placed_;
 };
 
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
