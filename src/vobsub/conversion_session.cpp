@@ -26,8 +26,9 @@ namespace {
 // A subtitle that overlaps or touches the next one ends this long before the next one begins.
 constexpr double kOverlapGapMs = 50.0;
 
-// The packs gathered before they go to the .sub file in one write.
-constexpr size_t kPackBatchBytes = size_t{256} << 10;
+// The packs gathered before they go to the .sub file in one write. Larger batches save few system calls
+// and spread the heap over more fresh memory, which costs more than the calls on a virtual machine.
+constexpr size_t kPackBatchBytes = size_t{128} << 10;
 
 constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
@@ -69,7 +70,7 @@ class OutputFile {
   }
 
  private:
-  static constexpr size_t kBufferSize = size_t{256} << 10;
+  static constexpr size_t kBufferSize = size_t{64} << 10;
 
   std::string path_;
   std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
