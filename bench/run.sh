@@ -18,7 +18,8 @@ for program in "$cli" "$micro" "$launcher"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is missing (build with -DQUILLDECK_BUILD_BENCH=ON)" >&2; exit 1; }
 done
 rm -rf "$work"
-mkdir -p "$work"/film "$work"/one "$work"/repeated "$work"/portable "$work"/long "$work"/batch1 "$work"/batch2
+mkdir -p "$work"/film "$work"/one "$work"/repeated "$work"/portable "$work"/long "$work"/batch1 "$work"/batch2 \
+  "$work"/pair1 "$work"/pair2
 
 python3 "$here/make_film.py" "$work/film/film.srt"
 python3 "$here/make_film.py" --lines 1 "$work/one/one.srt"
@@ -26,6 +27,7 @@ python3 "$here/make_film.py" --lines 6000 "$work/long/long.srt"
 for seed in 1 2 3 4 5 6 7 8; do
   python3 "$here/make_film.py" --seed "$seed" "$work/batch1/film$seed.srt"
   cp "$work/batch1/film$seed.srt" "$work/batch2/"
+  if ((seed <= 4)); then cp "$work/batch1/film$seed.srt" "$work/pair1/"; else cp "$work/batch1/film$seed.srt" "$work/pair2/"; fi
 done
 cp "$work/film/film.srt" "$work/repeated/film.srt"
 cp "$work/film/film.srt" "$work/portable/film.srt"
@@ -66,11 +68,28 @@ echo "== Memory: a 6000-line film (best of $runs)"
 long=$(measure --runs "$runs" --label long -- "$cli" convert "$work/long/long.srt")
 echo "$long"
 echo
-echo "== Eight films, --jobs 1 and --jobs 2 (best of $runs)"
-jobs1=$(measure --runs "$runs" --label jobs1 -- "$cli" convert --jobs 1 "$work"/batch1/*.srt)
-jobs2=$(measure --runs "$runs" --label jobs2 -- "$cli" convert --jobs 2 "$work"/batch2/*.srt)
+echo "== Eight films: --jobs 1, --jobs 2, and two separate processes of four films each at once (best of $runs, taken in turn)"
+# The two processes show what running two things at once gains on this machine at the time: the second
+# core is shared with other work, so --jobs 2 is judged against it as well as against --jobs 1.
+pair_command='"$0" convert --jobs 1 "$1"/*.srt & "$0" convert --jobs 1 "$2"/*.srt; wait'
+: >"$work/jobs.txt"
+for ((i = 0; i < runs; i++)); do
+  measure --runs 1 --label jobs1 -- "$cli" convert --jobs 1 "$work"/batch1/*.srt >>"$work/jobs.txt"
+  measure --runs 1 --label jobs2 -- "$cli" convert --jobs 2 "$work"/batch2/*.srt >>"$work/jobs.txt"
+  measure --runs 1 --label pair -- bash -c "$pair_command" "$cli" "$work/pair1" "$work/pair2" >>"$work/jobs.txt"
+done
+best_of() { grep " label=$1 " "$work/jobs.txt" | python3 -c '
+import sys
+rows = [dict(p.split("=") for p in line.split()[1:]) for line in sys.stdin]
+best = min(rows, key=lambda r: float(r["best_wall"]))
+print("RESULT label=%s runs=%d wall=%s best_wall=%s user=%s sys=%s cpu=%s maxrss_kb=%s" % (best["label"], len(rows),
+      best["wall"], best["best_wall"], best["user"], best["sys"], best["cpu"], max(int(r["maxrss_kb"]) for r in rows)))'; }
+jobs1=$(best_of jobs1)
+jobs2=$(best_of jobs2)
+pair=$(best_of pair)
 echo "$jobs1"
 echo "$jobs2"
+echo "$pair"
 
 # Instructions do not vary with the machine's other load as times do; counted when valgrind is there.
 # Valgrind does not run AVX-512, and its processor says so, so these count the portable code paths.
@@ -90,7 +109,7 @@ else
 fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
-  "$film_instructions" "$one_instructions" "$portable" <<'PY'
+  "$film_instructions" "$one_instructions" "$portable" "$pair" <<'PY'
 import sys
 
 def parse(line):
@@ -117,8 +136,11 @@ print("portable code paths (--simd portable): CPU %.1f ms, %.2fx the CPU of the 
 print("6000-line film: CPU %.1f ms, peak RSS %.1f MB; per extra subtitle %.1f us CPU, %.2f KB RSS" %
       (long["cpu"] * 1e3, long["maxrss_kb"] / 1024, (long["cpu"] - film["cpu"]) * 1e6 / 4500,
        (long["maxrss_kb"] - film["maxrss_kb"]) / 4500))
-print("8 films: --jobs 1 wall %.3f s, --jobs 2 wall %.3f s, speed-up %.2fx" %
-      (jobs1["best_wall"], jobs2["best_wall"], jobs1["best_wall"] / jobs2["best_wall"]))
+pair = parse(sys.argv[12])
+print("8 films: --jobs 1 wall %.3f s, --jobs 2 wall %.3f s, speed-up %.2fx; two processes of 4 films at once "
+      "wall %.3f s, %.2fx (what two at once gain on this machine now)" %
+      (jobs1["best_wall"], jobs2["best_wall"], jobs1["best_wall"] / jobs2["best_wall"], pair["best_wall"],
+       jobs1["best_wall"] / pair["best_wall"]))
 film_instructions, one_instructions = int(sys.argv[9]), int(sys.argv[10])
 if film_instructions > 0:
     print("instructions (portable code paths): film %.1f million, 1-line film %.1f million, "
