@@ -195,43 +195,59 @@ void ConversionSession::Generate() {
   OutputFile sub(sub_name, OutputFile::Buffering::kNone);
   packs_.clear();
   packs_.reserve(kPackBatchBytes + kMaxPacksPerUnit * kPackSize);
+  // The bytes of packs_ whose index lines are written: only those may reach the .sub.
+  size_t listed = 0;
+  // After a failed write nothing more goes to the .sub: a second try would follow a partial batch.
+  bool sub_failed = false;
   auto flush_packs = [&] {
-    sub.Write(packs_.data(), packs_.size());
+    if (sub_failed) return;
+    sub_failed = true;
+    sub.Write(packs_.data(), listed);
+    sub_failed = false;
     packs_.clear();
+    listed = 0;
   };
   int64_t packs_written = 0;
 
-  for (int i = 1; i <= count; ++i) {
-    if (run_stopped_) break;  // once set, the flag stays set for the rest of the loop
-    feedback_.ProcessPendingEvents();
-    ++progress_position_;
-    feedback_.SetProgress(progress_position_, progress_maximum_);
+  try {
+    for (int i = 1; i <= count; ++i) {
+      if (run_stopped_) break;  // once set, the flag stays set for the rest of the loop
+      feedback_.ProcessPendingEvents();
+      ++progress_position_;
+      feedback_.SetProgress(progress_position_, progress_maximum_);
 
-    const TSubtitleLine& line = subtitle.LineRef(i);
-    const double start_ms = ParseDouble(line.StartMs);
-    const double duration_ms = DurationMs(subtitle, i);
-    if (OnLineRendered || Mode != RenderMode::kDilation) {
-      RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
-      if (OnLineRendered) OnLineRendered(picture_);
-      ClampBandToFrame(picture_);
-      EncodeSubPicture(picture_, colors, duration_ms, unit_);
-    } else {
-      // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
-      RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
-      ClampBandToFrame(layers_);
-      EncodeSubPicture(layers_, colors, duration_ms, unit_);
-    }
+      const TSubtitleLine& line = subtitle.LineRef(i);
+      const double start_ms = ParseDouble(line.StartMs);
+      const double duration_ms = DurationMs(subtitle, i);
+      if (OnLineRendered || Mode != RenderMode::kDilation) {
+        RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
+        if (OnLineRendered) OnLineRendered(picture_);
+        ClampBandToFrame(picture_);
+        EncodeSubPicture(picture_, colors, duration_ms, unit_);
+      } else {
+        // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
+        RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
+        ClampBandToFrame(layers_);
+        EncodeSubPicture(layers_, colors, duration_ms, unit_);
+      }
 
-    int packs = 0;
-    try {
-      packs = PackSubPictureUnit(unit_, start_ms, packs_);
-    } catch (const UnitTooLargeError& e) {
-      throw InputError("Subtitle line " + std::to_string(i) + " (\"" + PreviewListEntry(line) +
-                       "\") cannot be stored: " + e.what());
+      int packs = 0;
+      try {
+        packs = PackSubPictureUnit(unit_, start_ms, packs_);
+      } catch (const UnitTooLargeError& e) {
+        throw InputError("Subtitle line " + std::to_string(i) + " (\"" + PreviewListEntry(line) +
+                         "\") cannot be stored: " + e.what());
+      }
+      idx.Write(TimestampLine(start_ms, packs_written * static_cast<int64_t>(kPackSize)));
+      packs_written += packs;
+      listed = packs_.size();
+      if (packs_.size() >= kPackBatchBytes) flush_packs();
     }
-    idx.Write(TimestampLine(start_ms, packs_written * static_cast<int64_t>(kPackSize)));
-    packs_written += packs;
-    if (packs_.size() >= kPackBatchBytes) flush_packs();
+  } catch (...) {
+    // A line that cannot be stored ends the run; the lines before it keep their packs, as they keep
+    // their index lines, so the pair left behind reads as far as it goes.
+    flush_packs();
+    throw;
   }
   flush_packs();
   idx.Close();

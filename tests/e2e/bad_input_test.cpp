@@ -120,6 +120,7 @@ enum class Outputs {
   kNone,       // nothing written: no .idx, .sub or help file
   kPair,       // a complete pair and the help file, read back unit by unit
   kNoHelp,     // a failed run: no help file; what was written so far may stay
+  kPartial,    // a failed run: no help file; the pair holds the units before the failing line, read back
   kUnchecked,  // outputs are not this case's point (the files stand where the case put them)
 };
 
@@ -201,6 +202,11 @@ class BadInputTest : public ::testing::Test {
       }
       case Outputs::kNoHelp:
         EXPECT_FALSE(fs::exists(help));
+        break;
+      case Outputs::kPartial:
+        EXPECT_FALSE(fs::exists(help));
+        ASSERT_TRUE(fs::exists(idx) && fs::exists(sub));
+        EXPECT_EQ(ReadPairBack(idx, sub), c.units);
         break;
       case Outputs::kUnchecked:
         break;
@@ -357,6 +363,17 @@ TEST_F(BadInputTest, EachCaseEndsCleanlyWithItsExitCode) {
          return Params("nine.srt", "200", "200", "-14");
        },
        kExitFailed, "cannot be stored", Outputs::kNoHelp},
+      // The same line after two that fit: the run stops there, and the pair it leaves lists the two units
+      // before it, whose packs are all in the .sub.
+      {"a unit over nine packs after two that fit",
+       [](const fs::path& d) {
+         WriteFile(d / "third.srt",
+                   SrtEntry(1, "00:00:01,000", "00:00:02,000", "Hi") +
+                       SrtEntry(2, "00:00:03,000", "00:00:04,000", "Ho") +
+                       SrtEntry(3, "00:00:05,000", "00:00:06,000", "lllllllllll\r\nlllllllllll"));
+         return Params("third.srt", "200", "200", "-14");
+       },
+       kExitFailed, "Subtitle line 3", Outputs::kPartial, 2},
       {"text above the frame",
        [](const fs::path& d) {
          WriteFile(d / "above.srt", SrtEntry(1, "00:00:01,000", "00:00:02,000", "Top\r\nI"));
