@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "job/errors.h"
 #include "job/number_text.h"
@@ -195,17 +196,12 @@ void ConversionSession::Generate() {
   OutputFile sub(sub_name, OutputFile::Buffering::kNone);
   packs_.clear();
   packs_.reserve(kPackBatchBytes + kMaxPacksPerUnit * kPackSize);
-  // The bytes of packs_ whose index lines are written: only those may reach the .sub.
+  // The bytes of packs_ whose index lines are written: only those may reach the .sub. Taken before the
+  // write, so that after a failed write nothing is tried twice.
   size_t listed = 0;
-  // After a failed write nothing more goes to the .sub: a second try would follow a partial batch.
-  bool sub_failed = false;
   auto flush_packs = [&] {
-    if (sub_failed) return;
-    sub_failed = true;
-    sub.Write(packs_.data(), listed);
-    sub_failed = false;
+    sub.Write(packs_.data(), std::exchange(listed, 0));
     packs_.clear();
-    listed = 0;
   };
   int64_t packs_written = 0;
 
@@ -244,8 +240,8 @@ void ConversionSession::Generate() {
       if (packs_.size() >= kPackBatchBytes) flush_packs();
     }
   } catch (...) {
-    // A line that cannot be stored ends the run; the lines before it keep their packs, as they keep
-    // their index lines, so the pair left behind reads as far as it goes.
+    // An error ends the run (a line that cannot be stored, a failed write); the lines before it keep
+    // their packs, as they keep their index lines, so the pair left behind reads as far as it goes.
     flush_packs();
     throw;
   }
