@@ -33,6 +33,13 @@ cp "$work/film/film.srt" "$work/repeated/film.srt"
 cp "$work/film/film.srt" "$work/portable/film.srt"
 lines=1500
 
+# The program remembers its font choice in the cache folder, as it does for a user after the first run.
+# The benchmark keeps its own, made by one conversion before the measurements. A cache folder that is
+# a file cannot be made: runs given it ask fontconfig every time, as a first run does.
+export XDG_CACHE_HOME=$work/cache
+: >"$work/no-cache"
+"$cli" convert --output-dir "$work" "$work/one/one.srt"
+
 echo "== Micro-benchmarks"
 QUILLDECK_BENCH_FILM=$work/film/film.srt "$micro" --benchmark_counters_tabular=true
 
@@ -43,6 +50,10 @@ echo
 echo "== quilldeck-cli convert, $lines-line film, default settings (best of $runs)"
 film=$(measure --runs "$runs" --label film -- "$cli" convert "$work/film/film.srt")
 echo "$film"
+echo
+echo "== The same film with no font choice remembered: fontconfig reads its configuration, as in a first run (best of $runs)"
+unremembered=$(XDG_CACHE_HOME=$work/no-cache measure --runs "$runs" --label unremembered -- "$cli" convert "$work/film/film.srt")
+echo "$unremembered"
 echo
 echo "== The fixed cost: process start, font set-up, one subtitle (best of $runs)"
 one=$(measure --runs "$runs" --label one -- "$cli" convert "$work/one/one.srt")
@@ -109,7 +120,7 @@ else
 fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
-  "$film_instructions" "$one_instructions" "$portable" "$pair" <<'PY'
+  "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" <<'PY'
 import sys
 
 def parse(line):
@@ -125,6 +136,9 @@ print("film: %d subtitles, wall %.1f ms, CPU %.1f ms (user %.1f, sys %.1f), %.1f
       "%.0f subtitles/s, peak RSS %.1f MB" %
       (lines, film["best_wall"] * 1e3, film["cpu"] * 1e3, film["user"] * 1e3, film["sys"] * 1e3,
        film["cpu"] * 1e6 / lines, lines / film["best_wall"], film["maxrss_kb"] / 1024))
+unremembered = parse(sys.argv[13])
+print("film with no font choice remembered (a first run): CPU %.1f ms, %.1f us CPU per subtitle" %
+      (unremembered["cpu"] * 1e3, unremembered["cpu"] * 1e6 / lines))
 print("fixed cost (1-line film): CPU %.1f ms, wall %.1f ms; the film's subtitles beyond it: %.1f us CPU each" %
       (one["cpu"] * 1e3, one["best_wall"] * 1e3, (film["cpu"] - one["cpu"]) * 1e6 / (lines - 1)))
 portable = parse(sys.argv[11])

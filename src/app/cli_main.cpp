@@ -28,6 +28,7 @@
 #include "job/number_text.h"
 #include "job/user_feedback.h"
 #include "render/cpu_features.h"
+#include "render/font_match.h"
 #include "render/text_engine.h"
 #include "vobsub/conversion_session.h"
 
@@ -459,6 +460,9 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   quilldeck::PrepareHeapForBulkWork();
+  // Reading fontconfig's configuration costs more than converting a short file; its answers are
+  // remembered for as long as nothing they depend on changes.
+  quilldeck::SetFontMatchCacheFile(quilldeck::DefaultFontMatchCacheFile("quilldeck-cli"));
   try {
     return quilldeck::Main(argc, argv);
   } catch (const std::exception& e) {

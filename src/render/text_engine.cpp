@@ -271,14 +271,21 @@ class TextEngine::Impl {
     if (selected_ && spec == spec_) return;
     const bool bold = (spec.Style & kStyleBold) != 0;
     const bool italic = (spec.Style & kStyleItalic) != 0;
-    const FontMatch match = MatchFont(spec.Name, bold, italic, spec.Charset);
+    FontMatch match = MatchFont(spec.Name, bold, italic, spec.Charset);
 
     hb_font_.reset();
     DropShapedRows();
     DropShapedWords();
     std::fill(selected_glyphs_.begin(), selected_glyphs_.end(), nullptr);
     selected_ = false;
-    face_slot_ = OpenFaceSlot(match.File, match.FaceIndex);
+    try {
+      face_slot_ = OpenFaceSlot(match.File, match.FaceIndex);
+    } catch (const Error&) {
+      // A remembered file that cannot be read any more is not an answer: fontconfig is asked again.
+      if (!match.Remembered) throw;
+      match = MatchFont(spec.Name, bold, italic, spec.Charset, FontMatchSource::kFontconfigOnly);
+      face_slot_ = OpenFaceSlot(match.File, match.FaceIndex);
+    }
     FT_Face face = faces_[static_cast<size_t>(face_slot_)].Face.get();
 
     face_info_ = {};

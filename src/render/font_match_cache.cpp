@@ -1,0 +1,467 @@
+#include "render/font_match_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+namespace quilldeck {
+namespace {
+
+constexpr std::string_view kMagic = "quilldeck font matches 1";
+constexpr std::string_view kEnd = "end";
+// A remembered file larger than this is not one this program wrote.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+// Some file systems keep times to the second or two; a file changed this close before fontconfig read
+// it may carry a time from before the reading although the change came after.
+constexpr std::int64_t kTimeSlackNs = std::int64_t{2'000'000'000};
+
+// Fields are separated by tabs and records by line breaks; both, and the backslash, are escaped.
+std::string Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(
+        line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool ParseFlag(std::string_view text, bool& value) {
+  if (text != "0" && text != "1") return false;
+  value = text == "1";
+  return true;
+}
+
+std::string StateText(const WatchedFile& file) {
+  if (!file.Exists) return "-";
+  return std::to_string(file.Device) + ' ' + std::to_string(file.Inode) + ' ' + std::to_string(file.Size) +
+         ' ' + std::to_string(file.ModifiedNs) + ' ' + std::to_string(file.ChangedNs);
+}
+
+bool ParseState(std::string_view text, WatchedFile& file) {
+  if (text == "-") {
+    file.Exists = false;
+    return true;
+  }
+  std::string_view parts[5];
+  for (int i = 0; i < 5; ++i) {
+    const size_t space = text.find(' ');
+    if ((space == std::string_view::npos) != (i == 4)) return false;
+    parts[i] = text.substr(0, space);
+    if (i < 4) text.remove_prefix(space + 1);
+  }
+  file.Exists = true;
+  return ParseNumber(parts[0], file.Device) && ParseNumber(parts[1], file.Inode) &&
+         ParseNumber(parts[2], file.Size) && ParseNumber(parts[3], file.ModifiedNs) &&
+         ParseNumber(parts[4], file.ChangedNs);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char block[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 || text.size() + static_cast<size_t>(got) > kMaxFileBytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(block, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string Dirname(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + '/' + name;
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool KeyVariable(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "HOME",          "LANG",           "LANGUAGE",      "XDG_CONFIG_HOME",
+      "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+  };
+  static constexpr std::string_view kPrefixes[] = {"LC_", "FC_", "FONTCONFIG"};
+  if (std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames)) return true;
+  return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                     [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The text between an attribute's quotes in a start tag, or "" when the tag has no such attribute.
+std::string AttributeValue(std::string_view tag, std::string_view name) {
+  for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+    if (at == 0 || !IsBlank(tag[at - 1])) continue;
+    size_t i = at + name.size();
+    while (i < tag.size() && IsBlank(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && IsBlank(tag[i])) ++i;
+    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+    const size_t close = tag.find(tag[i], i + 1);
+    if (close == std::string_view::npos) return {};
+    return std::string(tag.substr(i + 1, close - i - 1));
+  }
+  return {};
+}
+
+std::string_view Trim(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+}  // namespace
+
+WatchedFile WatchedFile::Read(const std::string& path) {
+  WatchedFile file;
+  file.Path = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return file;
+  file.Exists = true;
+  file.Device = static_cast<std::uint64_t>(st.st_dev);
+  file.Inode = static_cast<std::uint64_t>(st.st_ino);
+  file.Size = static_cast<std::uint64_t>(st.st_size);
+  file.ModifiedNs = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  file.ChangedNs = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return file;
+}
+
+std::string FontEnvironmentKey(std::string_view library_version, char** environment) {
+  std::vector<std::string_view> variables;
+  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const size_t equals = text.find('=');
+    if (equals != std::string_view::npos && KeyVariable(text.substr(0, equals))) variables.push_back(text);
+  }
+  std::sort(variables.begin(), variables.end());
+  // fontconfig's rules may test the program's name, which it takes from the running file.
+  char exe[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string program = length > 0 ? std::string(exe, static_cast<size_t>(length)) : std::string();
+  program.erase(0, program.rfind('/') + 1);
+
+  std::string key = "fontconfig=" + std::string(library_version) + "\nprogram=" + program;
+  for (std::string_view variable : variables) {
+    key += '\n';
+    key += variable;
+  }
+  return key;
+}
+
+std::vector<ConfigPath> FindConfigPaths(std::string_view text, std::string_view element) {
+  std::vector<ConfigPath> includes;
+  size_t at = 0;
+  for (;;) {
+    const size_t open = text.find('<', at);
+    if (open == std::string_view::npos) return includes;
+    if (text.substr(open).starts_with("<!--")) {
+      const size_t close = text.find("-->", open + 4);
+      if (close == std::string_view::npos) return includes;
+      at = close + 3;
+      continue;
+    }
+    const size_t tag_end = text.find('>', open);
+    if (tag_end == std::string_view::npos) return includes;
+    at = tag_end + 1;
+    const std::string_view tag = text.substr(open + 1, tag_end - open - 1);
+    const size_t n = element.size();
+    const bool wanted = tag.starts_with(element) && (tag.size() == n || IsBlank(tag[n]));
+    if (!wanted || tag.ends_with('/')) continue;  // an empty element names nothing
+    const size_t content_end = text.find("</" + std::string(element), at);
+    if (content_end == std::string_view::npos) return includes;
+    const std::string_view path = Trim(text.substr(at, content_end - at));
+    if (!path.empty()) includes.push_back({std::string(path), AttributeValue(tag, "prefix")});
+    at = content_end;
+  }
+}
+
+std::vector<std::string> IncludeCandidates(const ConfigPath& include, const std::string& config_file,
+                                           const std::string& main_config_dir) {
+  const std::string& path = include.Path;
+  const std::string home = EnvironmentValue("HOME");
+  if (include.Prefix == "xdg") {
+    const std::string config_home = EnvironmentValue("XDG_CONFIG_HOME");
+    if (!config_home.empty()) return {JoinPath(config_home, path)};
+    if (home.empty()) return {};
+    return {JoinPath(home + "/.config", path)};
+  }
+  if (path.starts_with('~')) {
+    if (home.empty()) return {};
+    return {home + path.substr(1)};
+  }
+  if (path.starts_with('/')) return {path};
+  // A relative name is looked for beside the including file and along fontconfig's search path.
+  std::vector<std::string> candidates = {JoinPath(Dirname(config_file), path),
+                                         JoinPath(main_config_dir, path)};
+  const std::string search = EnvironmentValue("FONTCONFIG_PATH");
+  for (size_t start = 0; start <= search.size();) {
+    const size_t colon = std::min(search.find(':', start), search.size());
+    if (colon > start) candidates.push_back(JoinPath(search.substr(start, colon - start), path));
+    start = colon + 1;
+  }
+  return candidates;
+}
+
+std::optional<std::vector<std::string>> IncludedPaths(const std::string& config_file,
+                                                      const std::string& main_config_dir) {
+  std::vector<std::string> paths;
+  const std::optional<std::string> text = ReadWholeFile(config_file);
+  if (!text) return paths;
+  const auto relative_to_run_folder = [](const ConfigPath& named, bool relative_means_run_folder) {
+    if (named.Prefix == "cwd") return true;
+    if (named.Prefix == "xdg" || named.Prefix == "relative") return false;
+    return relative_means_run_folder && !named.Path.starts_with('/') && !named.Path.starts_with('~');
+  };
+  for (const ConfigPath& dir : FindConfigPaths(*text, "dir")) {
+    if (relative_to_run_folder(dir, true)) return std::nullopt;
+  }
+  for (const ConfigPath& include : FindConfigPaths(*text, "include")) {
+    if (relative_to_run_folder(include, false)) return std::nullopt;
+    for (std::string& candidate : IncludeCandidates(include, config_file, main_config_dir)) {
+      paths.push_back(std::move(candidate));
+    }
+  }
+  return paths;
+}
+
+FontMatchCache::FontMatchCache(std::string path) : path_(std::move(path)) {}
+
+void FontMatchCache::Load(const std::string& environment_key) {
+  loaded_ = true;
+  const std::optional<std::string> text = ReadWholeFile(path_);
+  if (!text) return;
+
+  std::string key;
+  std::vector<WatchedFile> watched;
+  std::vector<Entry> entries;
+  bool ended = false;
+  size_t line_start = 0;
+  for (size_t line_number = 0; line_start < text->size(); ++line_number) {
+    const size_t line_end = text->find('\n', line_start);
+    if (line_end == std::string::npos) return;  // cut short
+    const std::string_view line(text->data() + line_start, line_end - line_start);
+    line_start = line_end + 1;
+    if (ended) return;  // nothing may follow the end
+    if (line_number == 0) {
+      if (line != kMagic) return;
+      continue;
+    }
+    if (line == kEnd) {
+      ended = true;
+      continue;
+    }
+    const std::vector<std::string_view> fields = SplitFields(line);
+    if (fields[0] == "key" && fields.size() == 2) {
+      std::optional<std::string> value = Unescape(fields[1]);
+      if (!value) return;
+      key = std::move(*value);
+    } else if (fields[0] == "file" && fields.size() == 3) {
+      std::optional<std::string> path = Unescape(fields[1]);
+      WatchedFile file;
+      if (!path || !ParseState(fields[2], file)) return;
+      file.Path = std::move(*path);
+      watched.push_back(std::move(file));
+    } else if (fields[0] == "match" && fields.size() == 9) {
+      Entry entry;
+      std::optional<std::string> family = Unescape(fields[1]);
+      std::optional<std::string> language = Unescape(fields[4]);
+      std::optional<std::string> file = Unescape(fields[5]);
+      std::optional<std::string> found_family = Unescape(fields[7]);
+      if (!family || !language || !file || !found_family || file->empty() ||
+          !ParseFlag(fields[2], entry.Query.Bold) || !ParseFlag(fields[3], entry.Query.Italic) ||
+          !ParseNumber(fields[6], entry.Answer.FaceIndex) || !ParseState(fields[8], entry.FontFile)) {
+        return;
+      }
+      entry.Query.Family = std::move(*family);
+      entry.Query.Language = std::move(*language);
+      entry.Answer.File = std::move(*file);
+      entry.Answer.Family = std::move(*found_family);
+      entry.FontFile.Path = entry.Answer.File;
+      entries.push_back(std::move(entry));
+    } else {
+      return;
+    }
+  }
+  if (!ended || key != environment_key || watched.empty()) return;
+  for (const WatchedFile& file : watched) {
+    if (WatchedFile::Read(file.Path) != file) return;
+  }
+  environment_key_ = std::move(key);
+  watched_ = std::move(watched);
+  entries_ = std::move(entries);
+}
+
+std::optional<FontAnswer> FontMatchCache::Find(const FontQuery& query, const std::string& environment_key) {
+  if (!loaded_) Load(environment_key);
+  if (environment_key != environment_key_) return std::nullopt;
+  for (const Entry& entry : entries_) {
+    if (entry.Query != query) continue;
+    if (WatchedFile::Read(entry.Answer.File) != entry.FontFile) return std::nullopt;
+    return entry.Answer;
+  }
+  return std::nullopt;
+}
+
+void FontMatchCache::Remember(const FontQuery& query, const FontAnswer& answer,
+                              const std::string& environment_key,
+                              const std::vector<std::string>& watched_paths, std::int64_t config_loaded_ns) {
+  if (!loaded_) Load(environment_key);
+  std::vector<std::string> paths = watched_paths;
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  const auto changed_since_load = [&](const WatchedFile& file) {
+    return file.Exists && std::max(file.ChangedNs, file.ModifiedNs) >= config_loaded_ns - kTimeSlackNs;
+  };
+  std::vector<WatchedFile> watched;
+  watched.reserve(paths.size());
+  for (const std::string& path : paths) {
+    WatchedFile file = WatchedFile::Read(path);
+    if (changed_since_load(file)) return;
+    watched.push_back(std::move(file));
+  }
+  WatchedFile font_file = WatchedFile::Read(answer.File);
+  if (watched.empty() || !font_file.Exists || changed_since_load(font_file)) return;
+
+  if (environment_key != environment_key_ || watched != watched_) {
+    environment_key_ = environment_key;
+    watched_ = std::move(watched);
+    entries_.clear();
+  }
+  auto same =
+      std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.Query == query; });
+  if (same != entries_.end()) {
+    if (same->Answer == answer && same->FontFile == font_file) return;
+    same->Answer = answer;
+    same->FontFile = std::move(font_file);
+  } else {
+    if (entries_.size() >= kMaxAnswers) entries_.clear();
+    entries_.push_back({query, answer, std::move(font_file)});
+  }
+  Write();
+}
+
+bool FontMatchCache::Write() const {
+  std::string text(kMagic);
+  text += "\nkey\t" + Escape(environment_key_) + '\n';
+  for (const WatchedFile& file : watched_)
+    text += "file\t" + Escape(file.Path) + '\t' + StateText(file) + '\n';
+  for (const Entry& entry : entries_) {
+    text += "match\t" + Escape(entry.Query.Family) + '\t' + (entry.Query.Bold ? '1' : '0') + '\t' +
+            (entry.Query.Italic ? '1' : '0') + '\t' + Escape(entry.Query.Language) + '\t' +
+            Escape(entry.Answer.File) + '\t' + std::to_string(entry.Answer.FaceIndex) + '\t' +
+            Escape(entry.Answer.Family) + '\t' + StateText(entry.FontFile) + '\n';
+  }
+  text += kEnd;
+  text += '\n';
+  if (text.size() > kMaxFileBytes) return false;
+
+  // Written beside the old file and renamed over it: a reader sees the old list or the new one, never
+  // half of one, whoever else writes at the same time.
+  std::error_code ec;
+  const std::filesystem::path target(path_);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  std::string temp = path_ + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    ok = wrote > 0;
+    if (ok) done += static_cast<size_t>(wrote);
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), path_.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace quilldeck
