@@ -127,7 +127,8 @@ bool ParseState(std::string_view text, WatchedFile& file) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a pipe put in a file's place gives an error instead of a wait.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::string text;
   char block[16384];
@@ -162,8 +163,17 @@ std::string EnvironmentValue(const char* name) {
 
 bool KeyVariable(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "HOME",          "LANG",           "LANGUAGE",      "XDG_CONFIG_HOME",
-      "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+      "HOME",
+      "LANG",
+      "LANGUAGE",
+      "XDG_CONFIG_HOME",
+      "XDG_DATA_HOME",
+      "XDG_CACHE_HOME",
+      "XDG_DATA_DIRS",
+      "XDG_CONFIG_DIRS",
+      // Which fontconfig library the program loads.
+      "LD_LIBRARY_PATH",
+      "LD_PRELOAD",
   };
   static constexpr std::string_view kPrefixes[] = {"LC_", "FC_", "FONTCONFIG"};
   if (std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames)) return true;
@@ -294,8 +304,10 @@ std::vector<std::string> IncludeCandidates(const ConfigPath& include, const std:
 std::optional<std::vector<std::string>> IncludedPaths(const std::string& config_file,
                                                       const std::string& main_config_dir) {
   std::vector<std::string> paths;
+  struct stat st {};
+  if (::stat(config_file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return paths;
   const std::optional<std::string> text = ReadWholeFile(config_file);
-  if (!text) return paths;
+  if (!text) return std::nullopt;  // its includes are unknown
   const auto relative_to_run_folder = [](const ConfigPath& named, bool relative_means_run_folder) {
     if (named.Prefix == "cwd") return true;
     if (named.Prefix == "xdg" || named.Prefix == "relative") return false;

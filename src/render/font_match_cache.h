@@ -62,10 +62,9 @@ std::vector<ConfigPath> FindConfigPaths(std::string_view config_text, std::strin
 std::vector<std::string> IncludeCandidates(const ConfigPath& include, const std::string& config_file,
                                            const std::string& main_config_dir);
 
-// Every place the includes of one configuration file may be found; none when it cannot be read (a
-// folder of configuration files is listed like a file). Nothing at all when the file names an include
-// or a font folder relative to the folder the program runs in: its answers depend on where it runs
-// and are not remembered.
+// Every place the includes of one configuration file may be found; none for a folder of configuration
+// files (listed like a file). Nothing at all when the file cannot be read, or names an include or a
+// font folder relative to the folder the program runs in: its answers cannot be remembered.
 std::optional<std::vector<std::string>> IncludedPaths(const std::string& config_file,
                                                       const std::string& main_config_dir);
 

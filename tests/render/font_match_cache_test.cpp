@@ -304,6 +304,13 @@ TEST_F(FontMatchCacheTest, ConfigurationsRelativeToTheRunFolderAreNotRemembered)
     WriteText(dir_ / "fonts.conf", std::string("<fontconfig>") + config + "</fontconfig>");
     EXPECT_EQ(IncludedPaths((dir_ / "fonts.conf").string(), "/etc/fonts").has_value(), remembered);
   }
+  // A folder of configuration files includes nothing itself; a file that cannot be read may.
+  EXPECT_EQ(IncludedPaths((dir_ / "conf.d").string(), "/etc/fonts"), std::vector<std::string>{});
+  fs::permissions(dir_ / "fonts.conf", fs::perms::none);
+  if (!std::ifstream(dir_ / "fonts.conf")) {  // root reads it anyway
+    EXPECT_FALSE(IncludedPaths((dir_ / "fonts.conf").string(), "/etc/fonts").has_value());
+  }
+  EXPECT_FALSE(IncludedPaths((dir_ / "missing.conf").string(), "/etc/fonts").has_value());
 }
 
 TEST(FontEnvironment, KeyHoldsWhatFontconfigReadsAndNothingElse) {
