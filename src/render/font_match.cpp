@@ -68,9 +68,17 @@ MatchState& State() {
   return state;
 }
 
+// The file of the fontconfig library this process runs with; another LD_LIBRARY_PATH may make it
+// another.
+std::string LibraryFile() {
+  Dl_info library{};
+  if (dladdr(reinterpret_cast<void*>(&FcFontMatch), &library) == 0 || library.dli_fname == nullptr) return {};
+  return library.dli_fname;
+}
+
 const std::string& EnvironmentKey(MatchState& state) {
   if (state.EnvironmentKey.empty()) {
-    state.EnvironmentKey = FontEnvironmentKey(std::to_string(FcGetVersion()), environ);
+    state.EnvironmentKey = FontEnvironmentKey(std::to_string(FcGetVersion()) + " " + LibraryFile(), environ);
   }
   return state.EnvironmentKey;
 }
@@ -111,10 +119,7 @@ std::vector<std::string> WatchedPaths(FcConfig* config) {
     if (!included) return {};  // the answers depend on where the program runs
     for (std::string& path : *included) paths.push_back(std::move(path));
   }
-  Dl_info library{};
-  if (dladdr(reinterpret_cast<void*>(&FcFontMatch), &library) != 0 && library.dli_fname != nullptr) {
-    paths.emplace_back(library.dli_fname);
-  }
+  if (std::string library = LibraryFile(); !library.empty()) paths.push_back(std::move(library));
   return paths;
 }
 

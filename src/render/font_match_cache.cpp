@@ -163,17 +163,8 @@ std::string EnvironmentValue(const char* name) {
 
 bool KeyVariable(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "HOME",
-      "LANG",
-      "LANGUAGE",
-      "XDG_CONFIG_HOME",
-      "XDG_DATA_HOME",
-      "XDG_CACHE_HOME",
-      "XDG_DATA_DIRS",
-      "XDG_CONFIG_DIRS",
-      // Which fontconfig library the program loads.
-      "LD_LIBRARY_PATH",
-      "LD_PRELOAD",
+      "HOME",          "LANG",           "LANGUAGE",      "XDG_CONFIG_HOME",
+      "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
   };
   static constexpr std::string_view kPrefixes[] = {"LC_", "FC_", "FONTCONFIG"};
   if (std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames)) return true;
@@ -225,7 +216,7 @@ WatchedFile WatchedFile::Read(const std::string& path) {
   return file;
 }
 
-std::string FontEnvironmentKey(std::string_view library_version, char** environment) {
+std::string FontEnvironmentKey(std::string_view library, char** environment) {
   std::vector<std::string_view> variables;
   for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
@@ -239,7 +230,7 @@ std::string FontEnvironmentKey(std::string_view library_version, char** environm
   std::string program = length > 0 ? std::string(exe, static_cast<size_t>(length)) : std::string();
   program.erase(0, program.rfind('/') + 1);
 
-  std::string key = "fontconfig=" + std::string(library_version) + "\nprogram=" + program;
+  std::string key = "fontconfig=" + std::string(library) + "\nprogram=" + program;
   for (std::string_view variable : variables) {
     key += '\n';
     key += variable;

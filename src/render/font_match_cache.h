@@ -44,8 +44,9 @@ struct FontAnswer {
 };
 
 // The environment variables fontconfig's answer can depend on (its file and path, the language, the
-// home and XDG folders), with the program's name, sorted: one text that must match exactly.
-std::string FontEnvironmentKey(std::string_view library_version, char** environment);
+// home and XDG folders), sorted, with the program's name and `library` (the fontconfig library's
+// version and file): one text that must match exactly.
+std::string FontEnvironmentKey(std::string_view library, char** environment);
 
 // The paths a configuration file names in one kind of element ("include", "dir"), as written, with
 // each one's prefix attribute ("xdg", "relative", "cwd", "default" or empty). Missing includes matter

@@ -1,7 +1,6 @@
 // Font choices remembered between runs: given again only while nothing they depend on has changed.
 #include "render/font_match_cache.h"
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -321,7 +320,8 @@ TEST(FontEnvironment, KeyHoldsWhatFontconfigReadsAndNothingElse) {
   char xdg[] = "XDG_CONFIG_HOME=/x";
   char session[] = "XDG_SESSION_ID=7";
   char path[] = "PATH=/bin";
-  char* environment[] = {session, path, lang, home, lc, file, xdg, nullptr};
+  char preload[] = "LD_PRELOAD=/usr/libexec/valgrind/vgpreload_core-amd64-linux.so";
+  char* environment[] = {session, path, preload, lang, home, lc, file, xdg, nullptr};
   const std::string key = FontEnvironmentKey("21401", environment);
   for (const char* wanted : {"fontconfig=21401\n", "\nLANG=el_GR.UTF-8", "\nHOME=/home/u", "\nLC_CTYPE=C",
                              "\nFONTCONFIG_FILE=/x/fonts.conf", "\nXDG_CONFIG_HOME=/x"}) {
@@ -329,9 +329,19 @@ TEST(FontEnvironment, KeyHoldsWhatFontconfigReadsAndNothingElse) {
   }
   EXPECT_EQ(key.find("PATH="), std::string::npos);
   EXPECT_EQ(key.find("XDG_SESSION_ID"), std::string::npos);
+  EXPECT_EQ(key.find("LD_PRELOAD"), std::string::npos) << "a run under valgrind finds the same answers";
   // The same variables in another order give the same key.
   char* reordered[] = {xdg, file, lc, home, lang, nullptr};
   EXPECT_EQ(FontEnvironmentKey("21401", reordered), key);
+}
+
+// The environment key a file was written for.
+std::string RememberedKey(const std::string& file) {
+  const size_t start = file.find("\nkey\t") + 5;
+  std::string key = file.substr(start, file.find('\n', start) - start);
+  for (size_t at = key.find("\\n"); at != std::string::npos; at = key.find("\\n", at))
+    key.replace(at, 2, "\n");
+  return key;
 }
 
 // Through the engine: an answer comes back in a later run, and a remembered file that cannot be read
@@ -350,7 +360,7 @@ TEST_F(FontMatchCacheTest, TheEngineUsesRememberedAnswersAndRecoversFromBadOnes)
   EXPECT_EQ(again.Family, first.Family);
 
   // A valid record whose file is no font.
-  const std::string key = FontEnvironmentKey(std::to_string(FcGetVersion()), environ);
+  const std::string key = RememberedKey(ReadText(CacheFile()));
   FontMatchCache(CacheFile()).Remember({"Arial", false, false, ""}, Answer(), key, Watched(), kLoadedLater);
   SetFontMatchCacheFile(CacheFile());
   ASSERT_TRUE(MatchFont("Arial", false, false, 1).Remembered);
