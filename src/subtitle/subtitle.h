@@ -15,12 +15,40 @@ inline constexpr std::string_view kMissingFpsMessage =
     "Please write at the first line of your *.txt subtitle the FPS of this subtitle\r\n"
     "Example: {1}{1}25.000";
 
+// A run of text in one style. `Style` holds the same bits as a font style (1 bold, 2 italic,
+// 4 underline, 8 strike-out); they are added to the style chosen for the whole conversion.
+struct TTextSpan {
+  std::string Text;  // UTF-8, markup and entities already resolved
+  int Style = 0;
+
+  bool operator==(const TTextSpan&) const = default;
+};
+
+using TStyledRow = std::vector<TTextSpan>;
+
+// Rows that stand together on the screen. `Alignment` is a numeric-keypad position as in ASS's \an:
+// 1-3 bottom, 4-6 middle, 7-9 top; 1/4/7 left, 2/5/8 centred, 3/6/9 right. 0 leaves placement to the
+// conversion settings.
+struct TTextBlock {
+  std::vector<TStyledRow> Rows;
+  int Alignment = 0;
+
+  bool operator==(const TTextBlock&) const = default;
+};
+
 struct TSubtitleLine {
   std::string StartMs;  // milliseconds as canonical decimal text
   std::string EndMs;
   std::string Text1;  // UTF-8, tags removed
   std::string Text2;
   std::string Text3;
+
+  // Filled by the tolerant reader only: every row of the cue with its styling, in one block per
+  // placement (two cues that share the screen become one line of two blocks). The design's readers
+  // leave it empty and the renderer then draws Text1 and Text2.
+  std::vector<TTextBlock> Blocks;
+  // The 1-based line of the file where the cue starts, for messages; 0 where unknown.
+  int SourceLine = 0;
 
   bool operator==(const TSubtitleLine&) const = default;
 };
