@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "job/errors.h"
-#include "job/file_descriptor.h"
+#include "job/file_io.h"
 #include "job/number_text.h"
 
 namespace quilldeck {
