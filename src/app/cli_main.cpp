@@ -177,7 +177,7 @@ int RunUnattended(const CommandLineParameters& params) {
     feedback.ShowError(e.what());
     return kExitUsage;
   }
-  session.ButtonGenerateClick();
+  session.Start();
   return session.LastOutcome() == RunOutcome::kCompleted ? kExitOk : kExitFailed;
 }
 
@@ -302,7 +302,7 @@ FileResult ConvertOne(TextEngine& engine, const ConversionSettings& settings, Re
   }
   session.CheckLoadedSubtitle();
   if (!session.Flags.SubtitleReady) return {false, "a line is too wide"};
-  session.ButtonGenerateClick();
+  session.Start();
   switch (session.LastOutcome()) {
     case RunOutcome::kCompleted:
       return {true, session.OutputName(".idx")};

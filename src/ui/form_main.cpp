@@ -74,7 +74,6 @@ const QString kBatchFilter = QStringLiteral("*.bat (*.bat)");
 
 constexpr std::string_view kSampleRow1 = "Rethymno";
 constexpr std::string_view kSampleRow2 = "Crete Hellas";
-constexpr std::string_view kRowEnd = "\r\n";
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
@@ -411,7 +410,7 @@ void TFormMain::ActivateUnattended() {
 void TFormMain::closeEvent(QCloseEvent* event) {
   // Closed in the middle of a run: stop it as the Abort button would, so that the run closes its files
   // after the current line instead of converting on behind a window that is gone.
-  if (!session_.RunStopped()) ButtonGenerateClick();
+  session_.RequestStop();
   FormClose();
   event->accept();
 }
@@ -436,7 +435,7 @@ bool TFormMain::LoadSubtitle() {
   }
   if (open_dialog_sub_.isEmpty()) return true;
   // Let the window repaint where the dialog was.
-  ProcessPendingEvents();
+  dialogs_->ProcessPendingEvents();
   setWindowTitle(kCaptionLoading);
   ListBoxPreview->clear();
   bool loaded = false;
@@ -460,20 +459,39 @@ bool TFormMain::LoadSubtitle() {
       }
       if (subtitle.Count() > 0) ListBoxPreview->setCurrentRow(0);
     }
-    session_.CheckLoadedSubtitle();
+    CheckLoadedSubtitle();
   }
   setWindowTitle(kMainCaption);
   return true;
 }
 
+void TFormMain::CheckLoadedSubtitle() {
+  switch (session_.CheckLoadedSubtitle()) {
+    case WidthCheckResult::kAccepted:
+      EditLoadSrt->setText(FromUtf8(session_.Settings.SubtitleFileName));
+      EditLoadSrt->setCursorPosition(static_cast<int>(EditLoadSrt->text().size()));
+      break;
+    case WidthCheckResult::kRefusedAfterLoad:
+      // The lines are dropped: the user must reload.
+      ListBoxPreview->clear();
+      break;
+    case WidthCheckResult::kNothingChecked:
+    case WidthCheckResult::kRefusedAfterChange:
+      break;
+  }
+}
+
 void TFormMain::ButtonGenerateClick() {
-  // During a run this handler is entered again from ProcessPendingEvents (the Abort click); only the
-  // outermost call may end the program.
-  ++generate_depth_;
-  Guarded([this] { session_.ButtonGenerateClick(); });
-  --generate_depth_;
-  if (generate_depth_ == 0 && session_.Flags.CommandLineMode &&
-      session_.LastOutcome() == RunOutcome::kCompleted) {
+  // During a run the button reads "Abort", and its click arrives while the run lets events through
+  // between lines.
+  if (!session_.RunStopped()) {
+    session_.RequestStop();
+    return;
+  }
+  EnableSettingControls(false);
+  Guarded([this] { session_.Start(); });
+  EnableSettingControls(true);
+  if (session_.Flags.CommandLineMode && session_.LastOutcome() == RunOutcome::kCompleted) {
     emit endProgramRequested();
   }
 }
@@ -656,20 +674,11 @@ void TFormMain::DrawPreviewLine(const std::string& text1, const std::string& tex
   Guarded([&] {
     const ConversionSettings& settings = session_.Settings;
     TextEngine& engine = session_.Engine();
-    engine.SelectFont(SubtitleFont(settings));
-    const TextExtent row1 = engine.Measure(text1);
-    const TextExtent row2 = engine.Measure(text2);
-    if (!RowsFit(row1.Width, row2.Width)) {
-      std::string message = "The string ";
-      for (const std::string_view piece : {kRowEnd, std::string_view(text1), kRowEnd, std::string_view(text2),
-                                           kRowEnd, std::string_view("is too long.")}) {
-        message += piece;
-      }
-      ShowMessage(message);
+    if (!LineFits(engine, settings, text1, text2)) {
+      ShowMessage(TooLongMessage(text1, text2, TooLongWhen::kPreview));
       return;
     }
-    const TLineLayout layout = PlaceLine(preview_image_.height(), settings.AlignText(), settings.Offset,
-                                         settings.OffsetOr, row1.Width, row1.Height, row2.Width, row2.Height);
+    const TLineLayout layout = LayOutLine(engine, text1, text2, settings, preview_image_.height());
     TLinePicture picture = PictureFromImage(preview_image_);
     DrawRows(engine, picture, text1, text2, layout, settings);
     preview_image_ = ImageFromPicture(picture);
@@ -716,11 +725,11 @@ void TFormMain::ComboBoxFontSizeChange() {
   if (!session_.Flags.SubtitleReady) return;
   ShowSelectedLine();
   setWindowTitle(kCaptionChecking);
-  Guarded([this] { session_.CheckLoadedSubtitle(); });
+  Guarded([this] { CheckLoadedSubtitle(); });
   setWindowTitle(kMainCaption);
 }
 
-// ---- UserFeedback
+// ---- UserFeedback, and the controls a run disables
 
 void TFormMain::ShowMessage(std::string_view text) {
   dialogs_->Message(this, FromUtf8(text));
@@ -730,8 +739,10 @@ void TFormMain::ShowError(std::string_view text) {
   dialogs_->Error(this, FromUtf8(text));
 }
 
-void TFormMain::ProcessPendingEvents() {
+bool TFormMain::IsCancelled() {
+  // An Abort click or the closing of the window arrives here and stops the run through RequestStop.
   dialogs_->ProcessPendingEvents();
+  return session_.RunStopped();
 }
 
 void TFormMain::SetProgress(int position, int maximum) {
@@ -739,19 +750,6 @@ void TFormMain::SetProgress(int position, int maximum) {
   const int top = std::max(maximum, 1);
   ProgressBar->setRange(0, top);
   ProgressBar->setValue(position > maximum ? top : std::clamp(position, 0, top));
-}
-
-void TFormMain::PreviewListCleared() {
-  ListBoxPreview->clear();
-}
-
-void TFormMain::SubtitleAccepted(std::string_view path) {
-  EditLoadSrt->setText(FromUtf8(path));
-  EditLoadSrt->setCursorPosition(static_cast<int>(EditLoadSrt->text().size()));
-}
-
-void TFormMain::SetBusyCaption(std::string_view caption) {
-  setWindowTitle(caption.empty() ? kMainCaption : FromUtf8(caption));
 }
 
 void TFormMain::EnableSettingControls(bool enabled) {

@@ -1,7 +1,7 @@
 // The main window: its controls are views of the session's settings, its preview shows a subtitle
 // line over a PAL or NTSC picture as the VobSub will show it, and its buttons start the core's actions.
-// It is also the core's UserFeedback: message boxes, the progress bar, the event processing between
-// the lines of a run, and the disabling of the setting controls during a run.
+// It is also the core's UserFeedback: message boxes, the progress bar, and the event processing between
+// the lines of a run, where an Abort click arrives.
 #pragma once
 
 #include <QImage>
@@ -131,12 +131,8 @@ class TFormMain : public QWidget, public UserFeedback {
   // UserFeedback.
   void ShowMessage(std::string_view text) override;
   void ShowError(std::string_view text) override;
-  void ProcessPendingEvents() override;
   void SetProgress(int position, int maximum) override;
-  void PreviewListCleared() override;
-  void SubtitleAccepted(std::string_view path) override;
-  void SetBusyCaption(std::string_view caption) override;
-  void EnableSettingControls(bool enabled) override;
+  bool IsCancelled() override;
 
  signals:
   // A successful unattended run is complete: the program ends (without closing the window, so the
@@ -164,6 +160,10 @@ class TFormMain : public QWidget, public UserFeedback {
   void ActivateUnattended();
   // The load handler's work; false when an error ended it (already shown).
   bool LoadSubtitle();
+  // The width check of the loaded lines: an accepted file's path is shown, refused lines are dropped.
+  void CheckLoadedSubtitle();
+  // During a run the setting controls are disabled and Generate reads "Abort".
+  void EnableSettingControls(bool enabled);
   // Runs a handler body, showing any error of the core in an error box; false when one was shown.
   template <typename Body>
   bool Guarded(Body&& body);
@@ -183,7 +183,6 @@ class TFormMain : public QWidget, public UserFeedback {
   int settings_shown_ = 1;
   int dock_picture_ = 0;
   int toggle_picture_ = 0;
-  int generate_depth_ = 0;
   bool activated_ = false;
   bool row_changed_by_press_ = false;
 };

@@ -1,9 +1,7 @@
 #include "vobsub/conversion_session.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include <utility>
 
 #include "job/errors.h"
+#include "job/file_io.h"
 #include "job/number_text.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
@@ -34,49 +33,6 @@ constexpr size_t kPackBatchBytes = size_t{128} << 10;
 constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
 constexpr std::string_view kMsgTooWide = "Please use smaller font.";
-
-// An output file opened for writing in binary mode; every write is checked and a failure raises a
-// FileError with the system's text. Closing is checked too: a full disk often shows only there.
-class OutputFile {
- public:
-  // kNone: the caller writes large blocks of its own, which go to the system as they are.
-  enum class Buffering { kLarge, kNone };
-
-  explicit OutputFile(std::string path, Buffering buffering = Buffering::kLarge) : path_(std::move(path)) {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) throw FileErrorFromErrno(path_, errno);
-    if (buffering == Buffering::kNone) {
-      std::setvbuf(file_, nullptr, _IONBF, 0);
-      return;
-    }
-    // The index gets a short line per subtitle: a large buffer turns a film into a few system calls.
-    // Left uninitialised, its pages are only touched as far as the file's bytes fill it.
-    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
-  }
-  ~OutputFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void Write(const void* data, size_t size) {
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size) throw FileErrorFromErrno(path_, errno);
-  }
-  void Write(std::string_view text) { Write(text.data(), text.size()); }
-  void Close() {
-    std::FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0) throw FileErrorFromErrno(path_, errno);
-  }
-
- private:
-  static constexpr size_t kBufferSize = size_t{64} << 10;
-
-  std::string path_;
-  std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
-  std::FILE* file_ = nullptr;
-};
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -115,9 +71,9 @@ bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
   return subtitle_->Loaded();
 }
 
-void ConversionSession::CheckLoadedSubtitle() {
-  if (subtitle_ == nullptr || !subtitle_->Loaded()) return;
-  CheckSubtitleWidths(*engine_, Settings, *subtitle_, Flags, feedback_);
+WidthCheckResult ConversionSession::CheckLoadedSubtitle() {
+  if (subtitle_ == nullptr || !subtitle_->Loaded()) return WidthCheckResult::kNothingChecked;
+  return CheckSubtitleWidths(*engine_, Settings, *subtitle_, Flags, feedback_);
 }
 
 std::string ConversionSession::PreviewListEntry(const TSubtitleLine& line) {
@@ -136,16 +92,11 @@ double ConversionSession::DurationMs(const TSubtitle& subtitle, int index) {
   return duration;
 }
 
-void ConversionSession::ButtonGenerateClick() {
-  run_stopped_ = !run_stopped_;
+RunOutcome ConversionSession::Start() {
+  if (!run_stopped_) return last_outcome_;  // already running: a second start is no new run
+  run_stopped_ = false;
   progress_position_ = 0;
   feedback_.SetProgress(0, progress_maximum_);
-  if (run_stopped_) {
-    // A click while a run is active: the run sees the flag before its next line.
-    feedback_.ShowMessage(kMsgAborted);
-    return;
-  }
-  feedback_.EnableSettingControls(false);
   if (!Flags.SubtitleReady || subtitle_ == nullptr) {
     feedback_.ShowMessage(kMsgNotReady);
     run_stopped_ = true;
@@ -167,7 +118,16 @@ void ConversionSession::ButtonGenerateClick() {
       feedback_.ShowError(last_error_);
     }
   }
-  feedback_.EnableSettingControls(true);
+  return last_outcome_;
+}
+
+void ConversionSession::RequestStop() {
+  if (run_stopped_) return;
+  // The run sees the flag before its next line.
+  run_stopped_ = true;
+  progress_position_ = 0;
+  feedback_.SetProgress(0, progress_maximum_);
+  feedback_.ShowMessage(kMsgAborted);
 }
 
 void ConversionSession::Generate() {
@@ -208,7 +168,6 @@ void ConversionSession::Generate() {
   try {
     for (int i = 1; i <= count; ++i) {
       if (run_stopped_) break;  // once set, the flag stays set for the rest of the loop
-      feedback_.ProcessPendingEvents();
       ++progress_position_;
       feedback_.SetProgress(progress_position_, progress_maximum_);
 
@@ -238,6 +197,7 @@ void ConversionSession::Generate() {
       packs_written += packs;
       listed = packs_.size();
       if (packs_.size() >= kPackBatchBytes) flush_packs();
+      if (feedback_.IsCancelled()) RequestStop();
     }
   } catch (...) {
     // An error ends the run (a line that cannot be stored, a failed write); the lines before it keep

@@ -1,6 +1,6 @@
 // The state a conversion works on, as the main window holds it: the settings, the loaded subtitle, the
 // flags, the text engine; and the actions on it that need no window: loading a subtitle (without its
-// dialog), the width check, and the generation run with its Abort.
+// dialog), the width check, and the generation run with its stop.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "render/line_picture.h"
 #include "render/line_renderer.h"
 #include "render/text_engine.h"
+#include "render/width_check.h"
 #include "subtitle/subtitle.h"
 
 namespace quilldeck {
@@ -25,7 +26,7 @@ enum class RunOutcome {
   kIdle,       // no run yet
   kRefused,    // a refusal message was shown; nothing written
   kCompleted,  // all lines written, help file written
-  kAborted,    // stopped by an Abort click; pair closed, no help file
+  kAborted,    // stopped between lines (RequestStop); pair closed, no help file
   kFailed,     // an error was shown; files closed, no help file
 };
 
@@ -48,14 +49,19 @@ class ConversionSession {
   // and loads `file_name` into it. Returns Loaded(). Errors of the readers pass through (FileError,
   // InputError); the subtitle then keeps what was read before the error, and the flags stay false.
   bool LoadSubtitleFile(const std::string& file_name);
-  // The width check over the loaded subtitle (after the caller has filled its preview list).
-  void CheckLoadedSubtitle();
+  // The width check over the loaded subtitle (after the caller has filled its preview list). No
+  // subtitle loaded: kNothingChecked.
+  WidthCheckResult CheckLoadedSubtitle();
   // The text a preview-list row shows for a line: Text1, or Text1 "|" Text2.
   static std::string PreviewListEntry(const TSubtitleLine& line);
 
-  // The Generate button's handler: starts a run, or, during a run (from inside ProcessPendingEvents),
-  // asks it to stop.
-  void ButtonGenerateClick();
+  // Runs the generation to its end: refuses (with a message) without a subtitle that passed the width
+  // check, else writes the pair line by line, asking the feedback between lines whether to stop, and
+  // the help file once all lines are written. Returns LastOutcome().
+  RunOutcome Start();
+  // Ends the run before its next line ("Operation Aborted"); the pair keeps the lines written so far
+  // and no help file is written. Nothing happens when no run is going.
+  void RequestStop();
   bool RunStopped() const { return run_stopped_; }
   RunOutcome LastOutcome() const { return last_outcome_; }
   const std::string& LastError() const { return last_error_; }

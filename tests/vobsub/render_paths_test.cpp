@@ -86,7 +86,7 @@ Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path pa
   // Rows too wide for the width check are wanted here (they run off the frame's sides), so the run
   // goes ahead without it.
   session.Flags.SubtitleReady = session.Flags.WidthCheckPassed = true;
-  session.ButtonGenerateClick();
+  session.Start();
   EXPECT_EQ(session.LastOutcome(), RunOutcome::kCompleted) << session.LastError();
   PreferPortablePaths(false);
   if (path == Path::kPicture) EXPECT_GT(shown, 0);
