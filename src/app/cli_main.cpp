@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli_heap.h"
 #include "job/command_line.h"
 #include "job/conversion_settings.h"
 #include "job/errors.h"
@@ -338,7 +337,6 @@ int RunConvert(const ConvertOptions& options) {
   std::vector<FileResult> results(static_cast<size_t>(files));
   std::atomic<int> next{0};
   auto worker = [&] {
-    const HeapFiller heap = PrepareThreadHeapForBulkWork();
     // One engine per worker: its font, glyphs and shaped rows serve every file the worker converts.
     TextEngine engine;
     for (int i = next++; i < files; i = next++) {
@@ -459,7 +457,6 @@ int Main(int argc, char** argv) {
 }  // namespace quilldeck
 
 int main(int argc, char** argv) {
-  quilldeck::PrepareHeapForBulkWork();
   // Reading fontconfig's configuration costs more than converting a short file; its answers are
   // remembered for as long as nothing they depend on changes.
   quilldeck::SetFontMatchCacheFile(quilldeck::DefaultFontMatchCacheFile("quilldeck-cli"));
