@@ -104,7 +104,7 @@ ReadResult ReadWholeFile(const std::string& path, size_t max_bytes) {
   return result;
 }
 
-void ReplaceFileContents(const std::string& path, std::string_view bytes) {
+void ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned new_file_mode) {
   const std::filesystem::path target = ResolvedTarget(path);
 
   struct stat old_file {};
@@ -115,7 +115,7 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes) {
   FileDescriptor fd;
   for (int attempt = 0; attempt < kTempNameAttempts && !fd.valid(); ++attempt) {
     temp_name = target.string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    fd = FileDescriptor(::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+    fd = FileDescriptor(::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode));
     if (!fd.valid() && errno != EEXIST) break;
   }
   if (!fd.valid()) throw FileErrorFromErrno(path, errno);

@@ -48,8 +48,9 @@ ReadResult ReadWholeFile(const std::string& path,
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, keeping the old file's
 // permission bits. A crash or a full disk leaves either the old or the new content, never a mix.
-// A symbolic link is followed, so the file it names is replaced and the link stays. Throws FileError.
-void ReplaceFileContents(const std::string& path, std::string_view bytes);
+// A symbolic link is followed, so the file it names is replaced and the link stays. A new file gets
+// `new_file_mode`, narrowed by the umask. Throws FileError.
+void ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned new_file_mode = 0666);
 
 // What a file that AppendToFile creates starts with.
 struct NewFileStart {

@@ -1,5 +1,5 @@
 // Font choices remembered between runs: given again only while nothing they depend on has changed.
-#include "render/font_match_cache.h"
+#include "app/font_match_cache.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/remembered_fonts.h"
 #include "render/font_match.h"
 #include "render/text_engine.h"
 
@@ -210,9 +212,11 @@ TEST(FontConfigIncludes, FoundAsFontconfigReadsThem) {
   <include/>
   <includes>not/an/include</includes>
   <include prefixes="xdg">/etc/fonts/abs.conf</include>
+  <include>/etc/fonts/&lt;odd&amp;name&gt;.conf</include>
+  <match><test name="family"><string>include</string></test></match>
 </fontconfig>)";
-  const std::vector<ConfigPath> found = FindConfigPaths(config, "include");
-  ASSERT_EQ(found.size(), 4u);
+  const std::vector<ConfigPath> found = FindConfigPaths(config).value_or(ConfigPaths{}).Includes;
+  ASSERT_EQ(found.size(), 5u);
   EXPECT_EQ(found[0].Path, "fontconfig/conf.d");
   EXPECT_EQ(found[0].Prefix, "xdg");
   EXPECT_EQ(found[1].Path, "local.conf");
@@ -221,9 +225,14 @@ TEST(FontConfigIncludes, FoundAsFontconfigReadsThem) {
   EXPECT_EQ(found[2].Prefix, "");
   EXPECT_EQ(found[3].Path, "/etc/fonts/abs.conf");
   EXPECT_EQ(found[3].Prefix, "");
-  EXPECT_TRUE(FindConfigPaths("<fontconfig><include>never closed", "include").empty());
+  EXPECT_EQ(found[4].Path, "/etc/fonts/<odd&name>.conf");
+  // A file fontconfig cannot read whole leaves its includes unknown.
+  EXPECT_FALSE(FindConfigPaths("<fontconfig><include>never closed"));
+  EXPECT_FALSE(FindConfigPaths("<fontconfig><include>a</include></fontconfig><junk/>"));
   const std::vector<ConfigPath> dirs =
-      FindConfigPaths("<dir prefix=\"xdg\">fonts</dir><dirs>x</dirs>", "dir");
+      FindConfigPaths("<fontconfig><dir prefix=\"xdg\">fonts</dir><dirs>x</dirs></fontconfig>")
+          .value_or(ConfigPaths{})
+          .Dirs;
   ASSERT_EQ(dirs.size(), 1u);
   EXPECT_EQ(dirs[0].Path, "fonts");
   EXPECT_EQ(dirs[0].Prefix, "xdg");
@@ -303,7 +312,9 @@ TEST_F(FontMatchCacheTest, ConfigurationsRelativeToTheRunFolderAreNotRemembered)
     WriteText(dir_ / "fonts.conf", std::string("<fontconfig>") + config + "</fontconfig>");
     EXPECT_EQ(IncludedPaths((dir_ / "fonts.conf").string(), "/etc/fonts").has_value(), remembered);
   }
-  // A folder of configuration files includes nothing itself; a file that cannot be read may.
+  // A folder of configuration files includes nothing itself; a file that cannot be read or parsed may.
+  WriteText(dir_ / "broken.conf", "<fontconfig><include>local.conf</include>");
+  EXPECT_FALSE(IncludedPaths((dir_ / "broken.conf").string(), "/etc/fonts").has_value());
   EXPECT_EQ(IncludedPaths((dir_ / "conf.d").string(), "/etc/fonts"), std::vector<std::string>{});
   fs::permissions(dir_ / "fonts.conf", fs::perms::none);
   if (!std::ifstream(dir_ / "fonts.conf")) {  // root reads it anyway
@@ -348,12 +359,12 @@ std::string RememberedKey(const std::string& file) {
 // as a font sends the engine back to fontconfig.
 TEST_F(FontMatchCacheTest, TheEngineUsesRememberedAnswersAndRecoversFromBadOnes) {
   struct Disable {
-    ~Disable() { SetFontMatchCacheFile({}); }
+    ~Disable() { SetFontAnswerStore(nullptr); }
   } disable;
-  SetFontMatchCacheFile(CacheFile());
+  SetFontAnswerStore(std::make_unique<RememberedFonts>(CacheFile()));
   const FontMatch first = MatchFont("Arial", false, false, 1);
   EXPECT_FALSE(first.Remembered);
-  SetFontMatchCacheFile(CacheFile());  // a later run
+  SetFontAnswerStore(std::make_unique<RememberedFonts>(CacheFile()));  // a later run
   const FontMatch again = MatchFont("Arial", false, false, 1);
   EXPECT_TRUE(again.Remembered);
   EXPECT_EQ(again.File, first.File);
@@ -362,12 +373,12 @@ TEST_F(FontMatchCacheTest, TheEngineUsesRememberedAnswersAndRecoversFromBadOnes)
   // A valid record whose file is no font.
   const std::string key = RememberedKey(ReadText(CacheFile()));
   FontMatchCache(CacheFile()).Remember({"Arial", false, false, ""}, Answer(), key, Watched(), kLoadedLater);
-  SetFontMatchCacheFile(CacheFile());
+  SetFontAnswerStore(std::make_unique<RememberedFonts>(CacheFile()));
   ASSERT_TRUE(MatchFont("Arial", false, false, 1).Remembered);
   TextEngine engine;
   engine.SelectFont("Arial", 20, 0, 1);
   EXPECT_EQ(engine.Face().Family, first.Family);
-  SetFontMatchCacheFile(CacheFile());
+  SetFontAnswerStore(std::make_unique<RememberedFonts>(CacheFile()));
   const FontMatch mended = MatchFont("Arial", false, false, 1);
   EXPECT_EQ(mended.File, first.File);
 }

@@ -1,8 +1,7 @@
-// Font choices remembered between runs. Loading fontconfig's configuration costs more than converting a
-// short subtitle file, and a batch file starts the program once per film. An answer is kept together
-// with the state of every file and folder the choice depended on (configuration files, the folders
-// they include, font folders, the fontconfig library) and the environment fontconfig reads; it is only
-// given again while all of those are unchanged, so that it is always the answer fontconfig would give.
+// The file of remembered font choices: each answer fontconfig gave, kept with the state of every file
+// and folder the choice depended on and the environment fontconfig reads, and given again only while
+// all of those are unchanged, so that it is always the answer fontconfig would give. What the files are
+// is for the caller to say (app/remembered_fonts.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "render/font_match.h"
 
 namespace quilldeck {
 
@@ -28,46 +29,10 @@ struct WatchedFile {
   bool operator==(const WatchedFile&) const = default;
 };
 
-struct FontQuery {
-  std::string Family;
-  bool Bold = false;
-  bool Italic = false;
-  std::string Language;
-  bool operator==(const FontQuery&) const = default;
-};
-
-struct FontAnswer {
-  std::string File;
-  int FaceIndex = 0;
-  std::string Family;
-  bool operator==(const FontAnswer&) const = default;
-};
-
 // The environment variables fontconfig's answer can depend on (its file and path, the language, the
 // home and XDG folders), sorted, with the program's name and `library` (the fontconfig library's
 // version and file): one text that must match exactly.
 std::string FontEnvironmentKey(std::string_view library, char** environment);
-
-// The paths a configuration file names in one kind of element ("include", "dir"), as written, with
-// each one's prefix attribute ("xdg", "relative", "cwd", "default" or empty). Missing includes matter
-// as much as present ones: one created later changes the configuration.
-struct ConfigPath {
-  std::string Path;
-  std::string Prefix;
-};
-std::vector<ConfigPath> FindConfigPaths(std::string_view config_text, std::string_view element);
-
-// Where an include of `config_file` may be looked for, given the environment's HOME, XDG_CONFIG_HOME
-// and FONTCONFIG_PATH and the folder of the main configuration file. Several candidates when the name
-// is relative: all of them are watched.
-std::vector<std::string> IncludeCandidates(const ConfigPath& include, const std::string& config_file,
-                                           const std::string& main_config_dir);
-
-// Every place the includes of one configuration file may be found; none for a folder of configuration
-// files (listed like a file). Nothing at all when the file cannot be read, or names an include or a
-// font folder relative to the folder the program runs in: its answers cannot be remembered.
-std::optional<std::vector<std::string>> IncludedPaths(const std::string& config_file,
-                                                      const std::string& main_config_dir);
 
 class FontMatchCache {
  public:

@@ -1,22 +1,25 @@
-#include "render/font_match_cache.h"
+#include "app/font_match_cache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include "job/errors.h"
+#include "job/file_io.h"
 
 namespace quilldeck {
 namespace {
 
 constexpr std::string_view kMagic = "quilldeck font matches 1";
 constexpr std::string_view kEnd = "end";
+// The file names the user's fonts and holds their locale and home folder: for the user alone.
+constexpr unsigned kPrivateFileMode = 0600;
 // A remembered file larger than this is not one this program wrote.
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 // Some file systems keep times to the second or two; a file changed this close before fontconfig read
@@ -125,41 +128,6 @@ bool ParseState(std::string_view text, WatchedFile& file) {
          ParseNumber(parts[4], file.ChangedNs);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  // Non-blocking: a pipe put in a file's place gives an error instead of a wait.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char block[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 || text.size() + static_cast<size_t>(got) > kMaxFileBytes) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    text.append(block, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return text;
-}
-
-std::string Dirname(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + '/' + name;
-}
-
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 bool KeyVariable(std::string_view name) {
   static constexpr std::string_view kNames[] = {
       "HOME",          "LANG",           "LANGUAGE",      "XDG_CONFIG_HOME",
@@ -169,34 +137,6 @@ bool KeyVariable(std::string_view name) {
   if (std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames)) return true;
   return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
                      [&](std::string_view prefix) { return name.starts_with(prefix); });
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The text between an attribute's quotes in a start tag, or "" when the tag has no such attribute.
-std::string AttributeValue(std::string_view tag, std::string_view name) {
-  for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-    if (at == 0 || !IsBlank(tag[at - 1])) continue;
-    size_t i = at + name.size();
-    while (i < tag.size() && IsBlank(tag[i])) ++i;
-    if (i >= tag.size() || tag[i] != '=') continue;
-    ++i;
-    while (i < tag.size() && IsBlank(tag[i])) ++i;
-    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
-    const size_t close = tag.find(tag[i], i + 1);
-    if (close == std::string_view::npos) return {};
-    return std::string(tag.substr(i + 1, close - i - 1));
-  }
-  return {};
-}
-
-std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 }  // namespace
@@ -237,100 +177,23 @@ std::string FontEnvironmentKey(std::string_view library, char** environment) {
   return key;
 }
 
-std::vector<ConfigPath> FindConfigPaths(std::string_view text, std::string_view element) {
-  std::vector<ConfigPath> includes;
-  size_t at = 0;
-  for (;;) {
-    const size_t open = text.find('<', at);
-    if (open == std::string_view::npos) return includes;
-    if (text.substr(open).starts_with("<!--")) {
-      const size_t close = text.find("-->", open + 4);
-      if (close == std::string_view::npos) return includes;
-      at = close + 3;
-      continue;
-    }
-    const size_t tag_end = text.find('>', open);
-    if (tag_end == std::string_view::npos) return includes;
-    at = tag_end + 1;
-    const std::string_view tag = text.substr(open + 1, tag_end - open - 1);
-    const size_t n = element.size();
-    const bool wanted = tag.starts_with(element) && (tag.size() == n || IsBlank(tag[n]));
-    if (!wanted || tag.ends_with('/')) continue;  // an empty element names nothing
-    const size_t content_end = text.find("</" + std::string(element), at);
-    if (content_end == std::string_view::npos) return includes;
-    const std::string_view path = Trim(text.substr(at, content_end - at));
-    if (!path.empty()) includes.push_back({std::string(path), AttributeValue(tag, "prefix")});
-    at = content_end;
-  }
-}
-
-std::vector<std::string> IncludeCandidates(const ConfigPath& include, const std::string& config_file,
-                                           const std::string& main_config_dir) {
-  const std::string& path = include.Path;
-  const std::string home = EnvironmentValue("HOME");
-  if (include.Prefix == "xdg") {
-    const std::string config_home = EnvironmentValue("XDG_CONFIG_HOME");
-    if (!config_home.empty()) return {JoinPath(config_home, path)};
-    if (home.empty()) return {};
-    return {JoinPath(home + "/.config", path)};
-  }
-  if (path.starts_with('~')) {
-    if (home.empty()) return {};
-    return {home + path.substr(1)};
-  }
-  if (path.starts_with('/')) return {path};
-  // A relative name is looked for beside the including file and along fontconfig's search path.
-  std::vector<std::string> candidates = {JoinPath(Dirname(config_file), path),
-                                         JoinPath(main_config_dir, path)};
-  const std::string search = EnvironmentValue("FONTCONFIG_PATH");
-  for (size_t start = 0; start <= search.size();) {
-    const size_t colon = std::min(search.find(':', start), search.size());
-    if (colon > start) candidates.push_back(JoinPath(search.substr(start, colon - start), path));
-    start = colon + 1;
-  }
-  return candidates;
-}
-
-std::optional<std::vector<std::string>> IncludedPaths(const std::string& config_file,
-                                                      const std::string& main_config_dir) {
-  std::vector<std::string> paths;
-  struct stat st {};
-  if (::stat(config_file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return paths;
-  const std::optional<std::string> text = ReadWholeFile(config_file);
-  if (!text) return std::nullopt;  // its includes are unknown
-  const auto relative_to_run_folder = [](const ConfigPath& named, bool relative_means_run_folder) {
-    if (named.Prefix == "cwd") return true;
-    if (named.Prefix == "xdg" || named.Prefix == "relative") return false;
-    return relative_means_run_folder && !named.Path.starts_with('/') && !named.Path.starts_with('~');
-  };
-  for (const ConfigPath& dir : FindConfigPaths(*text, "dir")) {
-    if (relative_to_run_folder(dir, true)) return std::nullopt;
-  }
-  for (const ConfigPath& include : FindConfigPaths(*text, "include")) {
-    if (relative_to_run_folder(include, false)) return std::nullopt;
-    for (std::string& candidate : IncludeCandidates(include, config_file, main_config_dir)) {
-      paths.push_back(std::move(candidate));
-    }
-  }
-  return paths;
-}
-
 FontMatchCache::FontMatchCache(std::string path) : path_(std::move(path)) {}
 
 void FontMatchCache::Load(const std::string& environment_key) {
   loaded_ = true;
-  const std::optional<std::string> text = ReadWholeFile(path_);
-  if (!text) return;
+  const ReadResult file = ReadWholeFile(path_, kMaxFileBytes);
+  if (file.error != 0) return;
+  const std::string& text = file.text;
 
   std::string key;
   std::vector<WatchedFile> watched;
   std::vector<Entry> entries;
   bool ended = false;
   size_t line_start = 0;
-  for (size_t line_number = 0; line_start < text->size(); ++line_number) {
-    const size_t line_end = text->find('\n', line_start);
+  for (size_t line_number = 0; line_start < text.size(); ++line_number) {
+    const size_t line_end = text.find('\n', line_start);
     if (line_end == std::string::npos) return;  // cut short
-    const std::string_view line(text->data() + line_start, line_end - line_start);
+    const std::string_view line(text.data() + line_start, line_end - line_start);
     line_start = line_end + 1;
     if (ended) return;  // nothing may follow the end
     if (line_number == 0) {
@@ -451,19 +314,12 @@ bool FontMatchCache::Write() const {
   std::error_code ec;
   const std::filesystem::path target(path_);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  std::string temp = path_ + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    ok = wrote > 0;
-    if (ok) done += static_cast<size_t>(wrote);
+  try {
+    ReplaceFileContents(path_, text, kPrivateFileMode);
+  } catch (const FileError&) {
+    return false;
   }
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path_.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return true;
 }
 
 }  // namespace quilldeck
