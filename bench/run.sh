@@ -55,6 +55,13 @@ echo "== The same film with no font choice remembered: fontconfig reads its conf
 unremembered=$(XDG_CACHE_HOME=$work/no-cache measure --runs "$runs" --label unremembered -- "$cli" convert "$work/film/film.srt")
 echo "$unremembered"
 echo
+# The program leaves glibc's allocator as it is. Its fresh heap pages are most of a run's page faults;
+# glibc can ask for 2 MB pages itself when the heap grows in steps of that size or more.
+hugetlb_tunables=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=4194304
+echo "== The same film with GLIBC_TUNABLES=$hugetlb_tunables (best of $runs)"
+hugetlb=$(GLIBC_TUNABLES=$hugetlb_tunables measure --runs "$runs" --label hugetlb -- "$cli" convert "$work/film/film.srt")
+echo "$hugetlb"
+echo
 echo "== The fixed cost: process start, font set-up, one subtitle (best of $runs)"
 one=$(measure --runs "$runs" --label one -- "$cli" convert "$work/one/one.srt")
 echo "$one"
@@ -120,7 +127,7 @@ else
 fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
-  "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" <<'PY'
+  "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" "$hugetlb" <<'PY'
 import sys
 
 def parse(line):
@@ -139,6 +146,9 @@ print("film: %d subtitles, wall %.1f ms, CPU %.1f ms (user %.1f, sys %.1f), %.1f
 unremembered = parse(sys.argv[13])
 print("film with no font choice remembered (a first run): CPU %.1f ms, %.1f us CPU per subtitle" %
       (unremembered["cpu"] * 1e3, unremembered["cpu"] * 1e6 / lines))
+hugetlb = parse(sys.argv[14])
+print("film with glibc's huge-page tunables: CPU %.1f ms (sys %.1f), %.2fx the CPU of the default run" %
+      (hugetlb["cpu"] * 1e3, hugetlb["sys"] * 1e3, hugetlb["cpu"] / film["cpu"]))
 print("fixed cost (1-line film): CPU %.1f ms, wall %.1f ms; the film's subtitles beyond it: %.1f us CPU each" %
       (one["cpu"] * 1e3, one["best_wall"] * 1e3, (film["cpu"] - one["cpu"]) * 1e6 / (lines - 1)))
 portable = parse(sys.argv[11])
