@@ -95,7 +95,8 @@ using StrListPtr = std::unique_ptr<FcStrList, StrListDeleter>;
 void AddAll(FcStrList* list, std::vector<std::string>& out) {
   StrListPtr owned(list);
   if (!owned) return;
-  while (const FcChar8* item = FcStrListNext(owned.get())) out.emplace_back(reinterpret_cast<const char*>(item));
+  while (const FcChar8* item = FcStrListNext(owned.get()))
+    out.emplace_back(reinterpret_cast<const char*>(item));
 }
 
 // The file of the fontconfig library this process runs with; another LD_LIBRARY_PATH may make it
@@ -173,7 +174,8 @@ std::vector<std::string> IncludeCandidates(const ConfigPath& include, const std:
   }
   if (path.starts_with('/')) return {path};
   // A relative name is looked for beside the including file and along fontconfig's search path.
-  std::vector<std::string> candidates = {JoinPath(Dirname(config_file), path), JoinPath(main_config_dir, path)};
+  std::vector<std::string> candidates = {JoinPath(Dirname(config_file), path),
+                                         JoinPath(main_config_dir, path)};
   const std::string search = EnvironmentValue("FONTCONFIG_PATH");
   for (size_t start = 0; start <= search.size();) {
     const size_t colon = std::min(search.find(':', start), search.size());

@@ -87,7 +87,8 @@ std::string BatchLine(const ConversionSettings& settings, std::string_view progr
 
 void AppendBatchLine(const std::string& batch_path, std::string_view line, BatchFlavor flavor) {
   // A new POSIX batch file is a shell script its owner can run.
-  const NewFileStart start = flavor == BatchFlavor::kPosix ? NewFileStart{kShellFirstLine, true} : NewFileStart{};
+  const NewFileStart start =
+      flavor == BatchFlavor::kPosix ? NewFileStart{kShellFirstLine, true} : NewFileStart{};
   AppendToFile(batch_path, line, start);
 }
 

@@ -140,7 +140,8 @@ void AppendToFile(const std::string& path, std::string_view bytes, NewFileStart 
     fd = FileDescriptor(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (fd.valid()) break;
     if (errno != ENOENT) break;
-    fd = FileDescriptor(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+    fd = FileDescriptor(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     created = fd.valid();
     if (!fd.valid() && errno != EEXIST) break;
   }

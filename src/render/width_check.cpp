@@ -52,8 +52,8 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
   flags.WidthCheckPassed = false;
   // Right after a load the list of lines goes, and the user must reload; on a re-check after a change
   // of settings the loaded lines stay usable and a smaller font is enough.
-  feedback.ShowMessage(
-      TooLongMessage(text1, text2, flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad));
+  feedback.ShowMessage(TooLongMessage(
+      text1, text2, flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad));
 }
 
 WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings,
@@ -64,7 +64,8 @@ WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSetting
     const TSubtitleLine& line = subtitle.LineRef(i);
     CheckLineWidth(engine, settings, flags, feedback, line.Text1, line.Text2);
     if (!flags.WidthCheckPassed) {
-      return flags.SubtitleReady ? WidthCheckResult::kRefusedAfterChange : WidthCheckResult::kRefusedAfterLoad;
+      return flags.SubtitleReady ? WidthCheckResult::kRefusedAfterChange
+                                 : WidthCheckResult::kRefusedAfterLoad;
     }
   }
   if (!flags.CommandLineMode) feedback.ShowMessage(kAcceptedMessage);

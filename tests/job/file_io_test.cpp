@@ -80,7 +80,9 @@ TEST(FileIo, FailuresNameTheFileAndTheSystemsReason) {
       {"append to a full device", "/dev/full", ENOSPC,
        [](const std::string& path) { AppendToFile(path, "line\n"); }},
       {"append in a missing folder", no_folder, ENOENT,
-       [](const std::string& path) { AppendToFile(path, "line\n", {"#!/bin/sh\n", true}); }},
+       [](const std::string& path) {
+         AppendToFile(path, "line\n", {"#!/bin/sh\n", true});
+       }},
       {"replace in a missing folder", no_folder, ENOENT,
        [](const std::string& path) { ReplaceFileContents(path, "x"); }},
       {"buffered writes to a full device", "/dev/full", ENOSPC,

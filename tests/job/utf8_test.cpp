@@ -18,7 +18,8 @@ TEST(Utf8, EachMaximalIllFormedPartIsOneReplacement) {
     std::vector<uint32_t> code_points;
   } cases[] = {
       {"plain ASCII", "plain ASCII", {'p', 'l', 'a', 'i', 'n', ' ', 'A', 'S', 'C', 'I', 'I'}},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
        {'c', 'a', 'f', 0xE9, ' ', 0x20AC, ' ', 0x1F600}},
       {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
       {"\xE9", "\xEF\xBF\xBD", {kR}},
@@ -35,7 +36,9 @@ TEST(Utf8, EachMaximalIllFormedPartIsOneReplacement) {
       {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", {kR, kR}},
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", {kR, kR, kR}},
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", {kR, kR, kR, kR}},
-      {"\xF8\x88\x80\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", {kR, kR, kR, kR, kR}},
+      {"\xF8\x88\x80\x80\x80",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+       {kR, kR, kR, kR, kR}},
       {std::string("a\0b", 3), std::string("a\0b", 3), {'a', 0, 'b'}},
   };
   std::vector<uint32_t> decoded;
