@@ -15,8 +15,10 @@
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/width_check.h"
+#include "vobsub/forced_display.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
+#include "vobsub/output_file.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
 #include "vobsub/spu_encoder.h"
@@ -35,54 +37,6 @@ constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
 constexpr std::string_view kMsgTooWide = "Please use smaller font.";
 
-// An output file opened for writing in binary mode; every write is checked and a failure raises a
-// FileError with the system's text. Closing is checked too: a full disk often shows only there.
-class OutputFile {
- public:
-  // kNone: the caller writes large blocks of its own, which go to the system as they are.
-  enum class Buffering { kLarge, kNone };
-
-  explicit OutputFile(std::string path, Buffering buffering = Buffering::kLarge) : path_(std::move(path)) {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) throw FileErrorFromErrno(path_, errno);
-    if (buffering == Buffering::kNone) {
-      std::setvbuf(file_, nullptr, _IONBF, 0);
-      return;
-    }
-    // The index gets a short line per subtitle: a large buffer turns a film into a few system calls.
-    // Left uninitialised, its pages are only touched as far as the file's bytes fill it.
-    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
-  }
-  ~OutputFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void Write(const void* data, size_t size) {
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size) throw FileErrorFromErrno(path_, errno);
-  }
-  void Write(std::string_view text) { Write(text.data(), text.size()); }
-  void Close() {
-    std::FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0) throw FileErrorFromErrno(path_, errno);
-  }
-
- private:
-  static constexpr size_t kBufferSize = size_t{64} << 10;
-
-  std::string path_;
-  std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
-  std::FILE* file_ = nullptr;
-};
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
-}
 
 }  // namespace
 
@@ -136,6 +90,24 @@ double ConversionSession::DurationMs(const TSubtitle& subtitle, int index) {
   return duration;
 }
 
+const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double duration_ms,
+                                                          const DrawingColors& colors) {
+  const TSubtitleLine& line = subtitle_->LineRef(index);
+  if (OnLineRendered || Mode != RenderMode::kDilation) {
+    RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
+    if (OnLineRendered) OnLineRendered(picture_);
+    ClampBandToFrame(picture_);
+    EncodeSubPicture(picture_, colors, duration_ms, unit_);
+  } else {
+    // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
+    RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
+    ClampBandToFrame(layers_);
+    EncodeSubPicture(layers_, colors, duration_ms, unit_);
+  }
+  if (Settings.Forced) MarkUnitForced(unit_);
+  return unit_;
+}
+
 void ConversionSession::ButtonGenerateClick() {
   run_stopped_ = !run_stopped_;
   progress_position_ = 0;
@@ -179,8 +151,9 @@ void ConversionSession::Generate() {
   const std::string idx_name = OutputName(".idx");
   const std::string sub_name = OutputName(".sub");
   const std::string help_name = OutputName(".Quilldeck_Help.txt");
+  const std::string palette_name = OutputName(kPaletteFileEnding);
   // A frame-based subtitle named .sub would be overwritten by its own output.
-  for (const std::string* out : {&idx_name, &sub_name, &help_name}) {
+  for (const std::string* out : {&idx_name, &sub_name, &help_name, &palette_name}) {
     if (SameFile(*out, Settings.SubtitleFileName)) {
       throw InputError("The output \"" + *out +
                        "\" would overwrite the subtitle file itself. Rename the subtitle (for example to "
@@ -214,18 +187,7 @@ void ConversionSession::Generate() {
 
       const TSubtitleLine& line = subtitle.LineRef(i);
       const double start_ms = ParseDouble(line.StartMs);
-      const double duration_ms = DurationMs(subtitle, i);
-      if (OnLineRendered || Mode != RenderMode::kDilation) {
-        RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
-        if (OnLineRendered) OnLineRendered(picture_);
-        ClampBandToFrame(picture_);
-        EncodeSubPicture(picture_, colors, duration_ms, unit_);
-      } else {
-        // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
-        RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
-        ClampBandToFrame(layers_);
-        EncodeSubPicture(layers_, colors, duration_ms, unit_);
-      }
+      EncodeLine(i, DurationMs(subtitle, i), colors);
 
       int packs = 0;
       try {
@@ -254,6 +216,7 @@ void ConversionSession::Generate() {
     OutputFile help_file(help_name);
     help_file.Write(help);
     help_file.Close();
+    if (Settings.PaletteFile) WriteTextFile(palette_name, PaletteFileText(colors));
     run_stopped_ = true;
     last_outcome_ = RunOutcome::kCompleted;
     if (!Flags.CommandLineMode) feedback_.ShowMessage(help);

@@ -17,6 +17,7 @@
 #include "render/line_renderer.h"
 #include "render/text_engine.h"
 #include "subtitle/subtitle.h"
+#include "vobsub/palette.h"
 
 namespace quilldeck {
 
@@ -73,6 +74,11 @@ class ConversionSession {
   static std::string ChangeExt(const std::string& file_name, const std::string& new_ending);
   // ChangeExt of SubtitleFileName, moved into OutputDir when one is set.
   std::string OutputName(const std::string& new_ending) const;
+
+  // Draws line `index` (1-based) of the loaded subtitle and codes it as a sub-picture unit, with the
+  // forced-display command when Settings.Forced is on. The picture goes to OnLineRendered first when one
+  // is set. The unit lives until the next call.
+  const std::vector<uint8_t>& EncodeLine(int index, double duration_ms, const DrawingColors& colors);
 
   // Display duration of line `index` (1-based): end - start, or cut to end 50 ms before the next
   // line's start when the next line begins at or before this one's end.
