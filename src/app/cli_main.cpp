@@ -451,7 +451,10 @@ int RunConvert(const ConvertOptions& options) {
 
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (auto params = DecideMode(args)) return RunUnattended(*params);
+  // Fifteen words or more make a batch line, unless they start with "convert": a long list of files to
+  // convert is not one.
+  const bool convert_form = !args.empty() && args[0] == "convert";
+  if (auto params = convert_form ? std::nullopt : DecideMode(args)) return RunUnattended(*params);
   const bool named_form = !args.empty() && (args[0] == "convert" || args[0].starts_with("-"));
   if (!named_form) {
     std::fputs(kUsage, stderr);
