@@ -365,6 +365,8 @@ int RunMerge(const ConvertOptions& options, const ConversionSettings& settings) 
   }
   std::string base = options.output;
   if (base.ends_with(".idx") || base.ends_with(".sub")) base.resize(base.size() - 4);
+  if (!options.output_dir.empty() && std::filesystem::path(base).parent_path().empty())
+    base = (std::filesystem::path(options.output_dir) / base).string();
   std::vector<StreamSource> sources;
   for (size_t i = 0; i < options.files.size(); ++i) sources.push_back(FileStream(options, i));
   StderrFeedback feedback("");
@@ -387,11 +389,11 @@ int RunConvert(const ConvertOptions& options) {
     std::fprintf(stderr, "quilldeck-cli: %s\n", e.what());
     return kExitUsage;
   }
-  if (options.merge) return RunMerge(options, settings);
   if (!options.output_dir.empty() && !std::filesystem::is_directory(options.output_dir)) {
     std::fprintf(stderr, "quilldeck-cli: --output-dir %s is not a folder\n", options.output_dir.c_str());
     return kExitUsage;
   }
+  if (options.merge) return RunMerge(options, settings);
   const RenderMode mode =
       options.render_mode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation;
   PreferPortablePaths(options.simd == "portable");

@@ -153,6 +153,11 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
   connect(form_color_options_, &TFormColorOptions::methodChanged, this,
           [this](int method) { session_.Settings.Method = method; });
   connect(form_color_options_, &TFormColorOptions::refreshColorBoxes, this, &TFormMain::RefreshColorBoxes);
+  connect(form_color_options_, &TFormColorOptions::dvdOptionsChanged, this, [this] {
+    form_color_options_->TakeDvdOptions(session_.Settings);
+    DrawSample();
+    if (session_.Flags.SubtitleReady) ShowSelectedLine();
+  });
 
   session_.OnLineRendered = [this](const TLinePicture& picture) {
     preview_image_ = ImageFromPicture(picture);
@@ -388,6 +393,7 @@ void TFormMain::FormActivate() {
 void TFormMain::ActivateInteractive() {
   Guarded([this] { LoadSettings(session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->ShowDvdOptions(session_.Settings);
   ShowSettings();
   LoadPreviewBackground();
   RefreshColorBoxes();
@@ -648,6 +654,12 @@ void TFormMain::LoadPreviewBackground() {
 }
 
 void TFormMain::ShowPreviewImage() {
+  if (session_.Settings.Anamorphic) {
+    const QImage shown = AnamorphicDisplay(preview_image_);
+    Preview->resize(shown.size());
+    Preview->setPixmap(QPixmap::fromImage(shown));
+    return;
+  }
   Preview->setPixmap(QPixmap::fromImage(preview_image_));
 }
 
@@ -668,8 +680,12 @@ void TFormMain::DrawPreviewLine(const std::string& text1, const std::string& tex
       ShowMessage(message);
       return;
     }
-    const TLineLayout layout = PlaceLine(preview_image_.height(), settings.AlignText(), settings.Offset,
-                                         settings.OffsetOr, row1.Width, row1.Height, row2.Width, row2.Height);
+    // Squeezed rows are placed by their squeezed widths, as the output places them.
+    const TLineLayout layout =
+        settings.Anamorphic
+            ? LayOutLine(engine, text1, text2, settings, preview_image_.height())
+            : PlaceLine(preview_image_.height(), settings.AlignText(), settings.Offset, settings.OffsetOr,
+                        row1.Width, row1.Height, row2.Width, row2.Height);
     TLinePicture picture = PictureFromImage(preview_image_);
     DrawRows(engine, picture, text1, text2, layout, settings);
     preview_image_ = ImageFromPicture(picture);
