@@ -394,6 +394,10 @@ int RunConvert(const ConvertOptions& options) {
     return kExitUsage;
   }
   if (options.merge) return RunMerge(options, settings);
+  if (!options.output.empty()) {
+    std::fprintf(stderr, "quilldeck-cli: -o NAME names a merged pair; it goes with --merge\n");
+    return kExitUsage;
+  }
   const RenderMode mode =
       options.render_mode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation;
   PreferPortablePaths(options.simd == "portable");

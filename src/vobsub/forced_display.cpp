@@ -11,9 +11,9 @@ namespace {
 constexpr size_t kUnitSizeField = 0;
 constexpr size_t kFirstControlField = 2;
 constexpr size_t kDelayFieldSize = 2;
-constexpr size_t kNextControlField = kDelayFieldSize;                 // after the delay
-constexpr size_t kCommandsStart = kNextControlField + 2;              // after the next offset
-constexpr size_t kLastControlSize = kCommandsStart + 2;               // delay, next, stop, end
+constexpr size_t kNextControlField = kDelayFieldSize;     // after the delay
+constexpr size_t kCommandsStart = kNextControlField + 2;  // after the next offset
+constexpr size_t kLastControlSize = kCommandsStart + 2;   // delay, next, stop, end
 
 size_t ReadU16(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<size_t>(bytes[at]) << 8 | bytes[at + 1];

@@ -72,9 +72,10 @@ int LanguageOfPart(const std::string& part) {
   }
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string code(list[i].substr(0, 2));
-    const bool match = code == two_letter || (part.size() == 3 && two_letter.empty() &&
-                                              part == uloc_getISO3Language(code.c_str())) ||
-                       (part.size() > 3 && part == EntryName(list[i]));
+    const bool match =
+        code == two_letter ||
+        (part.size() == 3 && two_letter.empty() && part == uloc_getISO3Language(code.c_str())) ||
+        (part.size() > 3 && part == EntryName(list[i]));
     if (match) return static_cast<int>(i);
   }
   return -1;
@@ -111,8 +112,8 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
                             const std::string& output_base, UserFeedback& feedback, TextEngine& engine) {
   if (sources.empty()) throw InputError("No subtitle file to merge");
   if (sources.size() > static_cast<size_t>(kMaxSubPictureStreams)) {
-    throw InputError("A VobSub pair holds at most " + std::to_string(kMaxSubPictureStreams) +
-                     " streams; " + std::to_string(sources.size()) + " files were given");
+    throw InputError("A VobSub pair holds at most " + std::to_string(kMaxSubPictureStreams) + " streams; " +
+                     std::to_string(sources.size()) + " files were given");
   }
   const std::string idx_name = output_base + ".idx";
   const std::string sub_name = output_base + ".sub";
@@ -143,14 +144,16 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
     }
     session.CheckLoadedSubtitle();
     if (!session.Flags.SubtitleReady) {
-      throw InputError(source.FileName + ": " +
-                       (session.CurrentSubtitle()->Count() == 0 ? "no subtitle lines" : "a line is too wide"));
+      throw InputError(
+          source.FileName + ": " +
+          (session.CurrentSubtitle()->Count() == 0 ? "no subtitle lines" : "a line is too wide"));
     }
     // Durations come from the lines' order in the file; the units go out by start time.
     const TSubtitle& subtitle = *session.CurrentSubtitle();
     auto& lines = pending[n];
     for (int i = 1; i <= subtitle.Count(); ++i) {
-      lines.push_back({ParseDouble(subtitle.LineRef(i).StartMs), ConversionSession::DurationMs(subtitle, i), i});
+      lines.push_back(
+          {ParseDouble(subtitle.LineRef(i).StartMs), ConversionSession::DurationMs(subtitle, i), i});
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const PendingLine& a, const PendingLine& b) { return a.StartMs < b.StartMs; });
@@ -160,7 +163,8 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
   const DrawingColors colors = DrawingColorsOf(settings);
   std::vector<std::string> sections(sources.size());
   for (size_t n = 0; n < sources.size(); ++n) {
-    sections[n] = StreamSectionHeader(streams[n]->Settings.LanguageCode(), static_cast<int>(n), sources[n].Forced);
+    sections[n] =
+        StreamSectionHeader(streams[n]->Settings.LanguageCode(), static_cast<int>(n), sources[n].Forced);
   }
   OutputFile sub(sub_name);
   std::vector<uint8_t> packs;

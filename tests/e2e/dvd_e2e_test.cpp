@@ -166,7 +166,10 @@ TEST_F(DvdTest, MergeRefusals) {
     const char* message;
   } cases[] = {
       {"no output name", {"convert", "--merge", "one.srt", "one.srt"}, 2, "-o NAME"},
-      {"languages not one per file", {"convert", "--merge", "-o", "p", "--lang", "en,de", "one.srt"}, 2, "one per file"},
+      {"languages not one per file",
+       {"convert", "--merge", "-o", "p", "--lang", "en,de", "one.srt"},
+       2,
+       "one per file"},
       {"33 streams", {"convert", "--merge", "-o", "p"}, 1, "at most 32 streams"},
   };
   cases[2].args.insert(cases[2].args.end(), 33, "one.srt");
@@ -186,10 +189,10 @@ TEST_F(DvdTest, WidescreenTextIsThreeQuartersAsWide) {
   for (const std::string aspect : {"4:3", "16:9"}) {
     // The RGB palette, so that ffmpeg shows the text white.
     ASSERT_EQ(Run(Cli({"convert", "--method", "pc", "--aspect", aspect, "wide.srt"})).exit_code, 0);
-    const Result r = Run(
-        "ffmpeg -v error -y -f lavfi -i color=c=black:s=720x576:r=25 -i wide.idx -filter_complex "
-        "\"[0:v][1:s]overlay=eof_action=pass,format=gray,select='eq(n\\,25)'\" -frames:v 1 -f rawvideo "
-        "-pix_fmt gray frame.gray");
+    const Result r =
+        Run("ffmpeg -v error -y -f lavfi -i color=c=black:s=720x576:r=25 -i wide.idx -filter_complex "
+            "\"[0:v][1:s]overlay=eof_action=pass,format=gray,select='eq(n\\,25)'\" -frames:v 1 -f rawvideo "
+            "-pix_fmt gray frame.gray");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string frame = ReadFile(dir_ / "frame.gray");
     ASSERT_EQ(frame.size(), 720u * 576u);
@@ -210,23 +213,27 @@ TEST_F(DvdTest, WidescreenTextIsThreeQuartersAsWide) {
 // The chain of the README: a DVD video from ffmpeg, the pair muxed in with ffmpeg's DVD muxer, dvdauthor
 // with the palette file. The VOB carries both subtitle streams and the title's colour table the palette.
 TEST_F(DvdTest, DvdauthorBuildsAVideoTsWithBothStreams) {
-  if (!HaveTool("dvdauthor")) GTEST_SKIP() << "dvdauthor is not installed (scripts/install-deps.sh brings it)";
+  if (!HaveTool("dvdauthor"))
+    GTEST_SKIP() << "dvdauthor is not installed (scripts/install-deps.sh brings it)";
   WriteFile(dir_ / "film.en.srt", Srt({1, 4}, "Hello"));
   WriteFile(dir_ / "film.el.srt", Srt({2, 3}, "Geia"));
   Result r = Run(Cli({"convert", "--merge", "-o", "film", "--palette-file", "film.en.srt", "film.el.srt"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  r = Run(
-      "ffmpeg -v error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i anullsrc=r=48000:cl=stereo "
-      "-t 6 -target pal-dvd video.mpg && "
-      "ffmpeg -v error -i video.mpg -i film.idx -map 0:v -map 0:a -map 1:s -c copy -f dvd dvd.mpg && "
-      "VIDEO_FORMAT=PAL dvdauthor -o DVD -t -p film.palette.yuv dvd.mpg && VIDEO_FORMAT=PAL dvdauthor -o DVD -T");
+  r =
+      Run("ffmpeg -v error -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i anullsrc=r=48000:cl=stereo "
+          "-t 6 -target pal-dvd video.mpg && "
+          "ffmpeg -v error -i video.mpg -i film.idx -map 0:v -map 0:a -map 1:s -c copy -f dvd dvd.mpg && "
+          "VIDEO_FORMAT=PAL dvdauthor -o DVD -t -p film.palette.yuv dvd.mpg && VIDEO_FORMAT=PAL dvdauthor -o "
+          "DVD -T");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   r = Run("ffprobe -v error -show_entries stream=codec_name,id -of csv=p=0 DVD/VIDEO_TS/VTS_01_1.VOB");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto streams = Lines(r.out);
   EXPECT_EQ(std::count(streams.begin(), streams.end(), "dvd_subtitle,0x20"), 1) << r.out;
   EXPECT_EQ(std::count(streams.begin(), streams.end(), "dvd_subtitle,0x21"), 1) << r.out;
-  r = Run("ffprobe -v error -select_streams s -show_entries packet=stream_index -of csv=p=0 DVD/VIDEO_TS/VTS_01_1.VOB");
+  r =
+      Run("ffprobe -v error -select_streams s -show_entries packet=stream_index -of csv=p=0 "
+          "DVD/VIDEO_TS/VTS_01_1.VOB");
   EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
 
   // The title's colour table holds the palette file's entries, 0 Y Cr Cb each: antialias grey, outline

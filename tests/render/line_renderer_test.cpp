@@ -339,11 +339,18 @@ TEST(RenderSubtitleLine, AnamorphicSqueezesTheTextButNotTheRings) {
     EXPECT_EQ(narrow_ink.Top, wide_ink.Top);
     EXPECT_EQ(narrow_ink.Bottom, wide_ink.Bottom);
     EXPECT_EQ(narrow.BandTop, wide.BandTop);
-    const int wide_mid = (wide_ink.Left + wide_ink.Right) / 2, narrow_mid = (narrow_ink.Left + narrow_ink.Right) / 2;
+    const int wide_mid = (wide_ink.Left + wide_ink.Right) / 2,
+              narrow_mid = (narrow_ink.Left + narrow_ink.Right) / 2;
     switch (c.align) {
-      case 0: EXPECT_NEAR(narrow_mid, wide_mid, 2); break;
-      case 1: EXPECT_NEAR(narrow_ink.Left, wide_ink.Left, 1); break;
-      default: EXPECT_NEAR(narrow_ink.Right, wide_ink.Right, 2); break;
+      case 0:
+        EXPECT_NEAR(narrow_mid, wide_mid, 2);
+        break;
+      case 1:
+        EXPECT_NEAR(narrow_ink.Left, wide_ink.Left, 1);
+        break;
+      default:
+        EXPECT_NEAR(narrow_ink.Right, wide_ink.Right, 2);
+        break;
     }
     // The rings around the squeezed text follow the same distance rule as around unsqueezed text.
     const TLinePicture blue = test::FilledPicture(kFrameWidth, narrow.Height, kBlue);

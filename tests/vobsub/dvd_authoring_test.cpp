@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 namespace quilldeck {
 namespace {
 
-size_t U16(const std::vector<uint8_t>& b, size_t at) { return size_t{b[at]} << 8 | b[at + 1]; }
+size_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return size_t{b[at]} << 8 | b[at + 1];
+}
 
 // A unit's control sequences as a reader walks them: each sequence's delay and command bytes up to its end
 // command, following the next-offsets until a sequence points to itself.
@@ -41,9 +43,9 @@ std::vector<ControlSequence> WalkControl(const std::vector<uint8_t>& unit) {
       const uint8_t cmd = unit[pos];
       seq.Commands.push_back(cmd);
       pos += 1 + (cmd == kCmdSetColor || cmd == kCmdSetContrast ? 2
-                  : cmd == kCmdSetDisplayArea                    ? 6
-                  : cmd == kCmdSetFieldOffsets                   ? 4
-                                                                 : 0);
+                  : cmd == kCmdSetDisplayArea                   ? 6
+                  : cmd == kCmdSetFieldOffsets                  ? 4
+                                                                : 0);
     }
     out.push_back(seq);
     const size_t next = U16(unit, at + 2);
@@ -71,7 +73,8 @@ TEST(ForcedUnit, ForcedCommandLeadsTheFirstSequenceAndOffsetsFollow) {
     EXPECT_EQ(forced.size() % 2, 0u);
     // The offset of the first sequence, the pixel data and the first sequence's delay stay as they were.
     const size_t first = U16(plain, 2);
-    EXPECT_TRUE(std::equal(plain.begin() + 2, plain.begin() + static_cast<long>(first + 2), forced.begin() + 2));
+    EXPECT_TRUE(
+        std::equal(plain.begin() + 2, plain.begin() + static_cast<long>(first + 2), forced.begin() + 2));
 
     const auto plain_seqs = WalkControl(plain);
     const auto forced_seqs = WalkControl(forced);
@@ -85,11 +88,13 @@ TEST(ForcedUnit, ForcedCommandLeadsTheFirstSequenceAndOffsetsFollow) {
 }
 
 TEST(IndexSections, EachStreamItsIdIndexAndForcedMark) {
-  EXPECT_EQ(StreamSectionHeader("de", 3, false),
-            "# English\r\nid: de, index: 3\r\n"
-            "# Decomment next line to activate alternative name in DirectVobSub / Windows Media Player 6.x\r\n"
-            "# alt: English\r\n# Vob/Cell ID: 1, 1 (PTS: 0)\r\n");
-  EXPECT_NE(StreamSectionHeader("en", 0, true).find("id: en, index: 0\r\nforced subs: ON\r\n"), std::string::npos);
+  EXPECT_EQ(
+      StreamSectionHeader("de", 3, false),
+      "# English\r\nid: de, index: 3\r\n"
+      "# Decomment next line to activate alternative name in DirectVobSub / Windows Media Player 6.x\r\n"
+      "# alt: English\r\n# Vob/Cell ID: 1, 1 (PTS: 0)\r\n");
+  EXPECT_NE(StreamSectionHeader("en", 0, true).find("id: en, index: 0\r\nforced subs: ON\r\n"),
+            std::string::npos);
 
   // The one-stream header is the common part and section 0; forced only when asked for.
   ConversionSettings settings;
@@ -101,7 +106,9 @@ TEST(IndexSections, EachStreamItsIdIndexAndForcedMark) {
 }
 
 TEST(StreamNames, LanguageAndForcedFromTheFileName) {
-  const auto code = [](int index) { return index < 0 ? std::string("-") : std::string(LanguageList()[index].substr(0, 2)); };
+  const auto code = [](int index) {
+    return index < 0 ? std::string("-") : std::string(LanguageList()[index].substr(0, 2));
+  };
   struct Case {
     const char* name;
     const char* language;  // "-" for none
@@ -116,8 +123,8 @@ TEST(StreamNames, LanguageAndForcedFromTheFileName) {
       {"movie.Greek.srt", "el", false},  // the list's name
       {"movie.FORCED.srt", "-", true},
       {"movie.srt", "-", false},
-      {"en.srt", "-", false},               // a title alone names no language
-      {"dir.en/movie.srt", "-", false},     // nor does a folder
+      {"en.srt", "-", false},            // a title alone names no language
+      {"dir.en/movie.srt", "-", false},  // nor does a folder
       {"movie.xx.srt", "-", false},
       {"movie.english.sdh.srt", "en", false},
       {"movie.forcedx.srt", "-", false},
@@ -154,8 +161,9 @@ std::map<size_t, PackedUnit> UnitStarts(const std::string& sub) {
 class MergedPairTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quilldeck_merge_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ =
+        fs::temp_directory_path() /
+        ("quilldeck_merge_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     settings_.ResetToDefaults();
