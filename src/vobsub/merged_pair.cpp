@@ -88,6 +88,19 @@ struct PendingLine {
   int Index = 0;  // 1-based line of the stream's subtitle
 };
 
+// What the reader and the width check say about one stream's file, with the file's name before it.
+class StreamFeedback final : public UserFeedback {
+ public:
+  StreamFeedback(UserFeedback& inner, const std::string& file_name)
+      : inner_(inner), prefix_(file_name + ": ") {}
+  void ShowMessage(std::string_view text) override { inner_.ShowMessage(prefix_ + std::string(text)); }
+  void ShowError(std::string_view text) override { inner_.ShowError(prefix_ + std::string(text)); }
+
+ private:
+  UserFeedback& inner_;
+  std::string prefix_;
+};
+
 }  // namespace
 
 int LanguageFromFileName(std::string_view file_name) {
@@ -127,26 +140,30 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
   }
 
   // Every stream is read and checked before anything is written.
+  std::vector<std::unique_ptr<StreamFeedback>> stream_feedback;
   std::vector<std::unique_ptr<ConversionSession>> streams;
   std::vector<std::vector<PendingLine>> pending(sources.size());
   int total = 0;
   for (size_t n = 0; n < sources.size(); ++n) {
     const StreamSource& source = sources[n];
-    auto& session = *streams.emplace_back(std::make_unique<ConversionSession>(feedback, engine));
+    auto& said = *stream_feedback.emplace_back(std::make_unique<StreamFeedback>(feedback, source.FileName));
+    auto& session = *streams.emplace_back(std::make_unique<ConversionSession>(said, engine));
     session.Flags.CommandLineMode = true;
     session.Settings = settings;
     if (source.Language >= 0) session.Settings.SelectLanguage(source.Language);
     session.Settings.Forced = source.Forced;
+    bool loaded = false;
     try {
-      session.LoadSubtitleFile(source.FileName);
+      loaded = session.LoadSubtitleFile(source.FileName);
     } catch (const FileError& e) {
       throw FileError(source.FileName + ": " + e.what(), e.path(), e.error_code());
     }
-    session.CheckLoadedSubtitle();
+    if (loaded) session.CheckLoadedSubtitle();
     if (!session.Flags.SubtitleReady) {
-      throw InputError(
-          source.FileName + ": " +
-          (session.CurrentSubtitle()->Count() == 0 ? "no subtitle lines" : "a line is too wide"));
+      const char* why = !loaded                                   ? "not loaded"
+                        : session.CurrentSubtitle()->Count() == 0 ? "no subtitle lines"
+                                                                  : "a line is too wide";
+      throw InputError(source.FileName + ": " + why + "; nothing was written");
     }
     // Durations come from the lines' order in the file; the units go out by start time.
     const TSubtitle& subtitle = *session.CurrentSubtitle();

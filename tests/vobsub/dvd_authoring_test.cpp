@@ -269,6 +269,14 @@ TEST_F(MergedPairTest, RefusesTooManyStreamsAndOutputsOverInputs) {
     EXPECT_NE(std::string(e.what()).find("nope.srt"), std::string::npos);
   }
   EXPECT_FALSE(fs::exists(dir_ / "x.idx"));
+
+  // A file that is no subtitle stops the run before anything is written.
+  const std::string garbage = (dir_ / "garbage.srt").string();
+  std::ofstream(garbage, std::ios::binary) << "not a subtitle\n";
+  const std::vector<StreamSource> bad = {{one, -1, false}, {garbage, -1, false}};
+  EXPECT_THROW(WriteMergedPair(settings_, bad, (dir_ / "y").string(), feedback_, engine_), InputError);
+  EXPECT_FALSE(fs::exists(dir_ / "y.idx"));
+  EXPECT_FALSE(fs::exists(dir_ / "y.sub"));
 }
 
 }  // namespace
