@@ -82,12 +82,14 @@ double ConversionSession::DurationMs(const TSubtitle& subtitle, int index) {
   const TSubtitleLine& line = subtitle.LineRef(index);
   const double start = ParseDouble(line.StartMs);
   const double end = ParseDouble(line.EndMs);
-  double duration = end - start;
-  if (index < subtitle.Count()) {
-    const double next_start = ParseDouble(subtitle.LineRef(index + 1).StartMs);
-    if (next_start <= end) duration = next_start - start - kOverlapGapMs;
-  }
-  return duration;
+  std::optional<double> next_start;
+  if (index < subtitle.Count()) next_start = ParseDouble(subtitle.LineRef(index + 1).StartMs);
+  return DurationMs(start, end, next_start);
+}
+
+double ConversionSession::DurationMs(double start_ms, double end_ms, std::optional<double> next_start_ms) {
+  if (next_start_ms && *next_start_ms <= end_ms) return *next_start_ms - start_ms - kOverlapGapMs;
+  return end_ms - start_ms;
 }
 
 const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double duration_ms,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ class ConversionSession {
   // Display duration of line `index` (1-based): end - start, or cut to end 50 ms before the next
   // line's start when the next line begins at or before this one's end.
   static double DurationMs(const TSubtitle& subtitle, int index);
+  // The same rule for a line from `start_ms` to `end_ms` followed by one that starts at `next_start_ms`
+  // (none for the last line).
+  static double DurationMs(double start_ms, double end_ms, std::optional<double> next_start_ms);
 
  private:
   void Generate();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -165,15 +166,23 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
                                                                   : "a line is too wide";
       throw InputError(source.FileName + ": " + why + "; nothing was written");
     }
-    // Durations come from the lines' order in the file; the units go out by start time.
+    // The units go out by start time, and a line overlapping the next is cut by the next in time, so
+    // that a file listed out of order gives the same stream as the same file in order.
     const TSubtitle& subtitle = *session.CurrentSubtitle();
     auto& lines = pending[n];
+    std::vector<double> ends(static_cast<size_t>(subtitle.Count()) + 1);
     for (int i = 1; i <= subtitle.Count(); ++i) {
-      lines.push_back(
-          {ParseDouble(subtitle.LineRef(i).StartMs), ConversionSession::DurationMs(subtitle, i), i});
+      lines.push_back({ParseDouble(subtitle.LineRef(i).StartMs), 0, i});
+      ends[static_cast<size_t>(i)] = ParseDouble(subtitle.LineRef(i).EndMs);
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const PendingLine& a, const PendingLine& b) { return a.StartMs < b.StartMs; });
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::optional<double> next =
+          k + 1 < lines.size() ? std::optional(lines[k + 1].StartMs) : std::nullopt;
+      lines[k].DurationMs =
+          ConversionSession::DurationMs(lines[k].StartMs, ends[static_cast<size_t>(lines[k].Index)], next);
+    }
     total += subtitle.Count();
   }
 

@@ -143,7 +143,9 @@ TEST(StreamNames, LanguageAndForcedFromTheFileName) {
 struct PackedUnit {
   int SubStream;
   uint32_t Pts;
-  bool Forced;  // read from the first pack: these short lines fit in one
+  // Read from the first pack: these short lines fit in one.
+  bool Forced;
+  size_t StopDelay;
 };
 std::map<size_t, PackedUnit> UnitStarts(const std::string& sub) {
   std::map<size_t, PackedUnit> units;
@@ -153,7 +155,9 @@ std::map<size_t, PackedUnit> UnitStarts(const std::string& sub) {
     const uint32_t pts = ((p[23] >> 1) & 0x07u) << 30 | uint32_t{p[24]} << 22 | (p[25] >> 1u) << 15 |
                          uint32_t{p[26]} << 7 | (p[27] >> 1u);
     constexpr size_t kPayload = 29;  // pack header 14, PES header with PTS and sub-stream 15
-    units[at] = {p[28], pts, IsUnitForced(std::span(p + kPayload, kPackSize - kPayload))};
+    const std::vector<uint8_t> unit(p + kPayload, p + kPackSize);
+    const size_t stop = U16(unit, U16(unit, U16(unit, 2) + 2));
+    units[at] = {p[28], pts, IsUnitForced(unit), stop};
   }
   return units;
 }
@@ -241,8 +245,12 @@ TEST_F(MergedPairTest, StreamsInTheirSectionsAndSubStreamsUnitsInTimeOrder) {
   std::vector<std::pair<uint32_t, int>> order;
   for (const auto& [position, unit] : units) order.push_back({unit.Pts, unit.SubStream});
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-  // The forced stream's units, and only they, carry the forced command.
-  for (const auto& [position, unit] : units) EXPECT_EQ(unit.Forced, unit.SubStream == 0x21) << position;
+  // The forced stream's units, and only they, carry the forced command. Every cue lasts a second but
+  // the third stream's (two), the one listed out of order too: durations follow the time order.
+  for (const auto& [position, unit] : units) {
+    EXPECT_EQ(unit.Forced, unit.SubStream == 0x21) << position;
+    EXPECT_EQ(unit.StopDelay, unit.SubStream == 0x22 ? DisplayDelay(2000) : DisplayDelay(1000)) << position;
+  }
 }
 
 TEST_F(MergedPairTest, RefusesTooManyStreamsAndOutputsOverInputs) {
