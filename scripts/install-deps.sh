@@ -16,6 +16,8 @@ packages=(
   fontconfig fonts-liberation2 fonts-dejavu-core
   # third-party readers of our output, the OCR round trip, and a display for screenshots
   ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng xvfb xauth
+  # the DVD chain test: ffmpeg's DVD muxer, then dvdauthor builds a VIDEO_TS
+  dvdauthor
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)

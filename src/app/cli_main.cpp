@@ -31,6 +31,7 @@
 #include "render/font_match.h"
 #include "render/text_engine.h"
 #include "vobsub/conversion_session.h"
+#include "vobsub/merged_pair.h"
 
 namespace quilldeck {
 namespace {
@@ -201,7 +202,34 @@ struct ConvertOptions {
   bool verbose = false;
   std::string render_mode = "dilation";
   std::string simd = "auto";
+  // For DVD authors.
+  bool lang_given = false;  // --lang on the command line: file names give no language
+  bool merge = false;
+  std::string output;
+  bool forced = false;
+  std::string aspect = "4:3";
+  bool palette_file = false;
 };
+
+// "en" or "en ENGLISH" (or any entry of the list): its index, -1 when none.
+int LanguageIndex(const std::string& text) {
+  for (size_t i = 0; i < LanguageList().size(); ++i) {
+    if (LanguageList()[i].substr(0, 2) == text || LanguageList()[i] == text) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The entries of --lang a,b,...
+std::vector<std::string> LanguageCodes(const std::string& text) {
+  std::vector<std::string> codes;
+  size_t start = 0;
+  for (size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', start)) {
+    codes.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  codes.push_back(text.substr(start));
+  return codes;
+}
 
 int IndexOf(std::span<const std::string_view> list, std::string_view text) {
   for (size_t i = 0; i < list.size(); ++i) {
@@ -242,12 +270,15 @@ ConversionSettings SettingsFromOptions(const ConvertOptions& o) {
     throw InputError("--fps " + o.fps + " is not one of 23.976, 24.000, 25.000, 29.970, 30.000");
   }
   s.SelectFps(fps);
-  int lang = -1;
-  for (size_t i = 0; i < LanguageList().size() && lang < 0; ++i) {
-    if (LanguageList()[i].substr(0, 2) == o.lang || LanguageList()[i] == o.lang) lang = static_cast<int>(i);
+  const std::vector<std::string> langs = LanguageCodes(o.lang);
+  for (const std::string& code : langs) {
+    if (LanguageIndex(code) < 0) throw InputError("--lang " + code + " is not a known two-letter language code");
   }
-  if (lang < 0) throw InputError("--lang " + o.lang + " is not a known two-letter language code");
-  s.SelectLanguage(lang);
+  if (langs.size() > 1 && langs.size() != o.files.size()) {
+    throw InputError("--lang lists " + std::to_string(langs.size()) + " languages for " +
+                     std::to_string(o.files.size()) + " files; give one per file");
+  }
+  s.SelectLanguage(LanguageIndex(langs.front()));
   s.FontName = o.font;
   s.FontSize = o.size;
   s.FontStyle = (o.bold ? kStyleBold : 0) | (o.italic ? kStyleItalic : 0) |
@@ -274,6 +305,8 @@ ConversionSettings SettingsFromOptions(const ConvertOptions& o) {
   if (!o.outline_color.empty())
     s.SelectColorOutline(ColorIndex(s.ColorOutline, o.outline_color, "--outline-color"));
   if (!o.text_color.empty()) s.SelectColorText(ColorIndex(s.ColorText, o.text_color, "--text-color"));
+  s.Anamorphic = o.aspect == "16:9";
+  s.PaletteFile = o.palette_file;
   return s;
 }
 
@@ -313,6 +346,41 @@ FileResult ConvertOne(TextEngine& engine, const ConversionSettings& settings, Re
   }
 }
 
+// The stream of file `index`: its language from --lang (one for all, or one per file) or from its name,
+// forced by --forced or its name.
+StreamSource FileStream(const ConvertOptions& options, size_t index) {
+  int language = -1;
+  if (options.lang_given) {
+    const auto langs = LanguageCodes(options.lang);
+    language = LanguageIndex(langs.size() == 1 ? langs.front() : langs[index]);
+  }
+  return StreamSourceOf(options.files[index], language, options.forced);
+}
+
+// --merge: all files as the streams of one pair.
+int RunMerge(const ConvertOptions& options, const ConversionSettings& settings) {
+  if (options.output.empty()) {
+    std::fprintf(stderr, "quilldeck-cli: --merge needs -o NAME, the name of the pair to write\n");
+    return kExitUsage;
+  }
+  std::string base = options.output;
+  if (base.ends_with(".idx") || base.ends_with(".sub")) base.resize(base.size() - 4);
+  if (!options.output_dir.empty() && std::filesystem::path(base).parent_path().empty())
+    base = (std::filesystem::path(options.output_dir) / base).string();
+  std::vector<StreamSource> sources;
+  for (size_t i = 0; i < options.files.size(); ++i) sources.push_back(FileStream(options, i));
+  StderrFeedback feedback("");
+  TextEngine engine;
+  try {
+    const std::string idx = WriteMergedPair(settings, sources, base, feedback, engine);
+    if (options.verbose) std::printf("%zu files -> %s\n", sources.size(), idx.c_str());
+  } catch (const Error& e) {
+    feedback.ShowError(e.what());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
 int RunConvert(const ConvertOptions& options) {
   ConversionSettings settings;
   try {
@@ -323,6 +391,11 @@ int RunConvert(const ConvertOptions& options) {
   }
   if (!options.output_dir.empty() && !std::filesystem::is_directory(options.output_dir)) {
     std::fprintf(stderr, "quilldeck-cli: --output-dir %s is not a folder\n", options.output_dir.c_str());
+    return kExitUsage;
+  }
+  if (options.merge) return RunMerge(options, settings);
+  if (!options.output.empty()) {
+    std::fprintf(stderr, "quilldeck-cli: -o NAME names a merged pair; it goes with --merge\n");
     return kExitUsage;
   }
   const RenderMode mode =
@@ -341,8 +414,12 @@ int RunConvert(const ConvertOptions& options) {
     // One engine per worker: its font, glyphs and shaped rows serve every file the worker converts.
     TextEngine engine;
     for (int i = next++; i < files; i = next++) {
+      const StreamSource stream = FileStream(options, static_cast<size_t>(i));
+      ConversionSettings file_settings = settings;
+      if (stream.Language >= 0) file_settings.SelectLanguage(stream.Language);
+      file_settings.Forced = stream.Forced;
       results[static_cast<size_t>(i)] =
-          ConvertOne(engine, settings, mode, options.files[static_cast<size_t>(i)], options.output_dir,
+          ConvertOne(engine, file_settings, mode, options.files[static_cast<size_t>(i)], options.output_dir,
                      several, progress, i);
       progress.FileDone();
     }
@@ -379,7 +456,10 @@ int RunConvert(const ConvertOptions& options) {
 
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (auto params = DecideMode(args)) return RunUnattended(*params);
+  // Fifteen words or more make a batch line, unless they start with "convert": a long list of files to
+  // convert is not one.
+  const bool convert_form = !args.empty() && args[0] == "convert";
+  if (auto params = convert_form ? std::nullopt : DecideMode(args)) return RunUnattended(*params);
   const bool named_form = !args.empty() && (args[0] == "convert" || args[0].starts_with("-"));
   if (!named_form) {
     std::fputs(kUsage, stderr);
@@ -398,7 +478,10 @@ int Main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   convert->add_option("--fps", o.fps, "Frame rate: 23.976, 24.000, 25.000 (PAL 720x576), 29.970, 30.000")
       ->capture_default_str();
-  convert->add_option("--lang", o.lang, "Language code of the subtitle stream, e.g. en, el, de")
+  convert
+      ->add_option("--lang", o.lang,
+                   "Language code of the subtitle stream, e.g. en, el, de; with several files one per file "
+                   "(en,el). Without it a name like movie.en.srt gives the language")
       ->capture_default_str();
   convert->add_option("--font", o.font, "Font family")->capture_default_str();
   convert->add_option("--size", o.size, "Font size in points")
@@ -430,6 +513,16 @@ int Main(int argc, char** argv) {
   convert->add_option("-j,--jobs", o.jobs, "Files converted at once (default: number of cores)")
       ->check(CLI::Range(1, 256));
   convert->add_flag("-v,--verbose", o.verbose, "Print each written index file on stdout");
+  convert->add_flag("--merge", o.merge, "All files as the streams of one pair NAME.idx/NAME.sub (up to 32)");
+  convert->add_option("-o,--output", o.output, "NAME of the merged pair (with --merge)");
+  convert->add_flag("--forced", o.forced,
+                    "Forced subtitles (also for a file named like movie.forced.srt): shown even with "
+                    "subtitles off");
+  convert->add_option("--aspect", o.aspect, "4:3, or 16:9 for an anamorphic frame (text drawn 3/4 as wide)")
+      ->check(CLI::IsMember({"4:3", "16:9"}))
+      ->capture_default_str();
+  convert->add_flag("--palette-file", o.palette_file,
+                    "Also write NAME.palette.yuv, the palette for dvdauthor -p");
   // The literal repeated drawing of the rings: the same bytes, many times slower. Kept for checking the
   // fast path and for the benchmarks, so it stays out of the help.
   convert->add_option("--render-mode", o.render_mode, "dilation (default) or repeated")
@@ -451,6 +544,7 @@ int Main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? kExitOk : kExitUsage;
   }
+  o.lang_given = convert->count("--lang") > 0;
   return RunConvert(o);
 }
 

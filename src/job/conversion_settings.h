@@ -83,6 +83,12 @@ struct ConversionSettings {
   int Method = kMethodPcDvd;
   std::string ImagePALPath;
   std::string ImageNTSCPath;
+  // For DVD authors; all off in the window and the batch line unless chosen. Forced: every unit starts
+  // with the forced-display command and the index marks the stream. Anamorphic: text drawn 3/4 as wide,
+  // to look right once a player stretches a 16:9 frame. PaletteFile: NAME.palette.yuv for dvdauthor.
+  bool Forced = false;
+  bool Anamorphic = false;
+  bool PaletteFile = false;
 
   // Choosing a list entry: 0..size-1 chooses it, -1 chooses none, anything else is ignored.
   // Returns true when the field changed.

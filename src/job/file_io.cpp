@@ -200,4 +200,10 @@ void OutputFile::Close() {
   if (f != nullptr && std::fclose(f) != 0) throw FileErrorFromErrno(path_, errno);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
+}
+
 }  // namespace quilldeck

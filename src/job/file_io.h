@@ -63,6 +63,10 @@ struct NewFileStart {
 // that a later attempt never joins a fragment. Throws FileError.
 void AppendToFile(const std::string& path, std::string_view bytes, NewFileStart if_created = {});
 
+// True when both names lead to the same file (an output that would overwrite an input), also when
+// the output does not exist yet but its name resolves to the input's.
+bool SameFile(const std::string& a, const std::string& b);
+
 // An output file created (or truncated) for writing; every write is checked and a failure raises a
 // FileError. Closing is checked too: a full disk often shows only there. Destroyed unclosed (during an
 // error), it closes without a word.

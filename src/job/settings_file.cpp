@@ -33,6 +33,10 @@ constexpr const char* kOutlineWidth = "OutlineWidth";
 constexpr const char* kMethod = "Method";
 constexpr const char* kImagePalPath = "ImagePALPath";
 constexpr const char* kImageNtscPath = "ImageNTSCPath";
+// Options for DVD authors, 0 or 1.
+constexpr const char* kForcedSubtitles = "ForcedSubtitles";
+constexpr const char* kAnamorphic = "Anamorphic16x9";
+constexpr const char* kPaletteFile = "DvdauthorPaletteFile";
 
 // What a key that is missing gives. They are the values of an empty file, not the Defaults button's.
 constexpr int kMissingIndex = 0;
@@ -124,6 +128,11 @@ class SettingsIni {
     ini_.SetValue(kSection, key, Storable(value).c_str());
   }
   void Set(const char* key, int value) { Set(key, IntToText(value)); }
+  // An option that is off is written only where the file already has its key, so a file of the
+  // original keys stays as it was until the option is first used.
+  void SetOption(const char* key, bool on) {
+    if (on || ini_.GetValue(kSection, key, nullptr) != nullptr) Set(key, on ? 1 : 0);
+  }
 
   std::string Save() const {
     std::string text;
@@ -168,6 +177,9 @@ void LoadSettings(ConversionSettings& settings, const std::string& path) {
   settings.SetMethodFromText(ini.Text(kMethod, kMissingMethod), /*any_other_is_safe=*/false);
   settings.ImagePALPath = WithoutDoubleQuotes(ini.Text(kImagePalPath, ""));
   settings.ImageNTSCPath = WithoutDoubleQuotes(ini.Text(kImageNtscPath, ""));
+  settings.Forced = ini.Int(kForcedSubtitles, 0) != 0;
+  settings.Anamorphic = ini.Int(kAnamorphic, 0) != 0;
+  settings.PaletteFile = ini.Int(kPaletteFile, 0) != 0;
 }
 
 void SaveSettings(const ConversionSettings& settings, const std::string& path) {
@@ -197,6 +209,9 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   ini.Set(kMethod, settings.MethodText());
   ini.Set(kImagePalPath, Quoted(settings.ImagePALPath));
   ini.Set(kImageNtscPath, Quoted(settings.ImageNTSCPath));
+  ini.SetOption(kForcedSubtitles, settings.Forced);
+  ini.SetOption(kAnamorphic, settings.Anamorphic);
+  ini.SetOption(kPaletteFile, settings.PaletteFile);
 
   ReplaceFileContents(path, ini.Save());
 }

@@ -17,6 +17,9 @@ namespace {
 constexpr int kAntialiasReach = 1;
 // Outline widths beyond this are drawn at this width; the settings offer 2 to 4.
 constexpr int kMaxOutlineReach = 32;
+// For a 16:9 anamorphic frame the text is drawn this much as wide: a player stretches the frame by 4/3.
+constexpr int kSqueezeNum = 3;
+constexpr int kSqueezeDen = 4;
 
 struct RowColors {
   Pixel Text;
@@ -32,6 +35,7 @@ RowColors ColorsOf(const ConversionSettings& settings) {
 // Working masks of the dilation path for one row. Kept from line to line (one set per row and thread)
 // so that a warmed-up renderer does not allocate.
 struct RingMasks {
+  BitMask Shaped;  // the glyphs as shaped, before the anamorphic squeeze
   BitMask Glyphs;
   BitMask Scratch;
   BitMask Inner;  // within 1 of the glyphs
@@ -43,13 +47,66 @@ uint64_t BitsFrom(int from, int to) {
   return upper & ~((uint64_t{1} << from) - 1);
 }
 
+int FloorDiv(int a, int b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
+// Frame column of shaped column `c` once the row starting at `anchor` is squeezed.
+int SqueezedColumn(int c, int anchor) {
+  return anchor + FloorDiv((c - anchor) * kSqueezeNum, kSqueezeDen);
+}
+
+// Shaped column where squeezed column `c` comes from (the first of them).
+int UnsqueezedColumn(int c, int anchor) {
+  return anchor + FloorDiv((c - anchor) * kSqueezeDen, kSqueezeNum);
+}
+
+// The row's glyph pixels squeezed to 3/4 of their width towards column `anchor`: a squeezed pixel is set
+// when any shaped pixel that lands on it is set, so that no thin stroke disappears. `out` keeps `margin`
+// clear pixels around them and starts on a word boundary, as RowCoverage leaves its masks.
+void SqueezeColumns(const BitMask& in, int anchor, int margin, BitMask& out) {
+  const PixelRect& from = in.Area();
+  if (from.Empty()) {
+    out.Reset({});
+    return;
+  }
+  const int left = SqueezedColumn(from.Left, anchor) - margin;
+  out.Reset({FloorDiv(left, BitMask::kBitsPerWord) * BitMask::kBitsPerWord, from.Top,
+             SqueezedColumn(from.Right - 1, anchor) + 1 + margin, from.Bottom});
+  const int out_left = out.Area().Left;
+  for (int row = 0; row < from.Height(); ++row) {
+    const uint64_t* src = in.Row(row);
+    uint64_t* dst = out.Row(row);
+    for (int k = 0; k < in.WordsPerRow(); ++k) {
+      for (uint64_t bits = src[k]; bits != 0; bits &= bits - 1) {
+        const int x = SqueezedColumn(from.Left + k * 64 + std::countr_zero(bits), anchor) - out_left;
+        dst[x / 64] |= uint64_t{1} << (x % 64);
+      }
+    }
+  }
+}
+
+// The advance width a row takes once squeezed.
+int SqueezedWidth(int width) {
+  return width > 0 ? SqueezedColumn(width - 1, 0) + 1 : width;
+}
+
 // Grows the row's glyph pixels into its two rings; returns the frame pixels the rings may colour (empty
-// when the row colours nothing inside the frame).
+// when the row colours nothing inside the frame). With `squeeze` the glyphs are squeezed towards x first,
+// so the rings keep their width.
 PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int reach, const PixelRect& frame,
-                   RingMasks& masks) {
+                   RingMasks& masks, bool squeeze = false) {
   // Glyph pixels farther than R outside the frame cannot colour a frame pixel. The masks' words line up
   // with the frame's, so painting them into the layers takes them whole.
-  engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs, /*word_aligned=*/true);
+  if (squeeze) {
+    PixelRect clip = frame.Grown(reach);
+    clip.Left = UnsqueezedColumn(clip.Left, x);
+    clip.Right = UnsqueezedColumn(clip.Right, x) + 1;
+    engine.RowCoverage(text, x, y, clip, reach, masks.Shaped, /*word_aligned=*/true);
+    SqueezeColumns(masks.Shaped, x, reach, masks.Glyphs);
+  } else {
+    engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs, /*word_aligned=*/true);
+  }
   const PixelRect visible = masks.Glyphs.Area().Intersected(frame);
   if (visible.Empty()) return {};
   DilateSquare(masks.Glyphs, kAntialiasReach, masks.Scratch, masks.Inner);
@@ -64,10 +121,10 @@ PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int 
 }
 
 void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y, int reach,
-                    const RowColors& colors) {
+                    const RowColors& colors, bool squeeze) {
   thread_local RingMasks masks;
   const PixelRect frame{0, 0, picture.Width, picture.Height};
-  const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks);
+  const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks, squeeze);
   if (visible.Empty()) return;
   const PixelRect& area = masks.Glyphs.Area();
 
@@ -166,8 +223,14 @@ TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_v
   engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const TextExtent row1 = engine.Measure(text1);
   const TextExtent row2 = engine.Measure(text2);
-  return PlaceLine(frame_height, settings.AlignText(), settings.Offset, settings.OffsetOr,
-                   std::abs(row1.Width), std::abs(row1.Height), std::abs(row2.Width), std::abs(row2.Height));
+  int w1 = std::abs(row1.Width);
+  int w2 = std::abs(row2.Width);
+  if (settings.Anamorphic) {
+    w1 = SqueezedWidth(w1);
+    w2 = SqueezedWidth(w2);
+  }
+  return PlaceLine(frame_height, settings.AlignText(), settings.Offset, settings.OffsetOr, w1,
+                   std::abs(row1.Height), w2, std::abs(row2.Height));
 }
 
 FontSpec SubtitleFont(const ConversionSettings& settings) {
@@ -180,15 +243,16 @@ int OutlineReach(const ConversionSettings& settings) {
 
 void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1, std::string_view text2,
               const TLineLayout& layout, const ConversionSettings& settings, RenderMode mode) {
-  if (mode == RenderMode::kRepeatedDraws) {
+  // The repeated drawing knows no squeeze: a squeezed line is always drawn by dilation.
+  if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
     DrawRowsRepeated(engine, picture, text1, text2, layout, settings);
     return;
   }
   engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const RowColors colors = ColorsOf(settings);
   const int reach = OutlineReach(settings);
-  DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors);
-  DrawRowDilated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors);
+  DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors, settings.Anamorphic);
+  DrawRowDilated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors, settings.Anamorphic);
 }
 
 void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
@@ -222,8 +286,11 @@ void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::strin
 
   thread_local RingMasks first_masks;
   thread_local RingMasks second_masks;
-  const PixelRect first = RowRings(engine, text1, layout.Row1X, layout.Row1Y, reach, frame, first_masks);
-  const PixelRect second = RowRings(engine, text2, layout.Row2X, layout.Row2Y, reach, frame, second_masks);
+  const bool squeeze = settings.Anamorphic;
+  const PixelRect first =
+      RowRings(engine, text1, layout.Row1X, layout.Row1Y, reach, frame, first_masks, squeeze);
+  const PixelRect second =
+      RowRings(engine, text2, layout.Row2X, layout.Row2Y, reach, frame, second_masks, squeeze);
   const PixelRect held = first.United(second);
 
   layers.Width = kFrameWidth;

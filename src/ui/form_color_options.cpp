@@ -1,6 +1,7 @@
 #include "ui/form_color_options.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +16,7 @@ namespace quilldeck::ui {
 namespace {
 
 constexpr int kClientWidth = 504;
-constexpr int kClientHeight = 597;
+constexpr int kClientHeight = 597 + 100;  // the DVD options' group below the info
 constexpr int kHeadingPixelHeight = 16;
 constexpr int kMethodCount = 4;
 
@@ -111,10 +112,23 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   info->setGeometry(12, 22, GroupBoxInfo->width() - 24, 74);
 
+  GroupBoxDvd = new QGroupBox(QStringLiteral("For DVD authors"), this);
+  GroupBoxDvd->setGeometry(8, 550, kClientWidth - 16, 94);
+  const auto add_check_box = [this](const char* caption, int top) {
+    auto* box = new QCheckBox(QString::fromUtf8(caption), GroupBoxDvd);
+    box->move(12, top);
+    box->adjustSize();
+    connect(box, &QCheckBox::clicked, this, &TFormColorOptions::dvdOptionsChanged);
+    return box;
+  };
+  CheckBoxForced = add_check_box("Forced subtitles (shown even with subtitles switched off)", 22);
+  CheckBoxAnamorphic = add_check_box("16:9 anamorphic picture (text drawn 3/4 as wide)", 44);
+  CheckBoxPaletteFile = add_check_box("Write the palette for dvdauthor (NAME.palette.yuv)", 66);
+
   BitBtnDownloadIfo = new QPushButton(QStringLiteral("Download Ifo"), this);
-  BitBtnDownloadIfo->setGeometry(8, 554, 130, 32);
+  BitBtnDownloadIfo->setGeometry(8, 654, 130, 32);
   BitBtnClose = new QPushButton(QStringLiteral("Close"), this);
-  BitBtnClose->setGeometry(kClientWidth - 8 - 110, 554, 110, 32);
+  BitBtnClose->setGeometry(kClientWidth - 8 - 110, 654, 110, 32);
   BitBtnClose->setDefault(true);
 
   connect(group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -133,6 +147,18 @@ int TFormColorOptions::Method() const {
 
 void TFormColorOptions::SetMethod(int method) {
   if (method >= 0 && method < kMethodCount) buttons_[method]->setChecked(true);
+}
+
+void TFormColorOptions::ShowDvdOptions(const ConversionSettings& settings) {
+  CheckBoxForced->setChecked(settings.Forced);
+  CheckBoxAnamorphic->setChecked(settings.Anamorphic);
+  CheckBoxPaletteFile->setChecked(settings.PaletteFile);
+}
+
+void TFormColorOptions::TakeDvdOptions(ConversionSettings& settings) const {
+  settings.Forced = CheckBoxForced->isChecked();
+  settings.Anamorphic = CheckBoxAnamorphic->isChecked();
+  settings.PaletteFile = CheckBoxPaletteFile->isChecked();
 }
 
 void TFormColorOptions::BitBtnCloseClick() {

@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <array>
 
+#include "job/conversion_settings.h"
+
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -24,6 +27,10 @@ class TFormColorOptions : public QDialog {
   // Selects the button of `method`; a method outside 0..3 selects nothing new.
   void SetMethod(int method);
 
+  // The DVD options' check boxes from the settings (without signals), and the settings from them.
+  void ShowDvdOptions(const ConversionSettings& settings);
+  void TakeDvdOptions(ConversionSettings& settings) const;
+
   static QString DescriptionText(int method);
   static QString InfoText();
 
@@ -35,6 +42,11 @@ class TFormColorOptions : public QDialog {
   QRadioButton* RadioButtonPCDVDSafe = nullptr;
   QGroupBox* GroupBoxInfo = nullptr;
   QPushButton* BitBtnDownloadIfo = nullptr;
+  // For DVD authors: forced subtitles, the 16:9 squeeze, the palette file for dvdauthor.
+  QGroupBox* GroupBoxDvd = nullptr;
+  QCheckBox* CheckBoxForced = nullptr;
+  QCheckBox* CheckBoxAnamorphic = nullptr;
+  QCheckBox* CheckBoxPaletteFile = nullptr;
   QPushButton* BitBtnClose = nullptr;
 
   void BitBtnCloseClick();
@@ -45,6 +57,8 @@ class TFormColorOptions : public QDialog {
   void methodChanged(int method);
   // The Close button: the main window refills its colour lists for Method().
   void refreshColorBoxes();
+  // A DVD option's check box was clicked.
+  void dvdOptionsChanged();
 
  private:
   std::array<QRadioButton*, 4> buttons_{};

@@ -152,6 +152,11 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
   connect(form_color_options_, &TFormColorOptions::methodChanged, this,
           [this](int method) { session_.Settings.Method = method; });
   connect(form_color_options_, &TFormColorOptions::refreshColorBoxes, this, &TFormMain::RefreshColorBoxes);
+  connect(form_color_options_, &TFormColorOptions::dvdOptionsChanged, this, [this] {
+    form_color_options_->TakeDvdOptions(session_.Settings);
+    DrawSample();
+    if (session_.Flags.SubtitleReady) ShowSelectedLine();
+  });
 
   session_.OnLineRendered = [this](const TLinePicture& picture) {
     preview_image_ = ImageFromPicture(picture);
@@ -387,6 +392,7 @@ void TFormMain::FormActivate() {
 void TFormMain::ActivateInteractive() {
   Guarded([this] { LoadSettings(session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->ShowDvdOptions(session_.Settings);
   ShowSettings();
   LoadPreviewBackground();
   RefreshColorBoxes();
@@ -666,6 +672,12 @@ void TFormMain::LoadPreviewBackground() {
 }
 
 void TFormMain::ShowPreviewImage() {
+  if (session_.Settings.Anamorphic) {
+    const QImage shown = AnamorphicDisplay(preview_image_);
+    Preview->resize(shown.size());
+    Preview->setPixmap(QPixmap::fromImage(shown));
+    return;
+  }
   Preview->setPixmap(QPixmap::fromImage(preview_image_));
 }
 

@@ -14,6 +14,7 @@
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/width_check.h"
+#include "vobsub/forced_display.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
 #include "vobsub/palette.h"
@@ -34,11 +35,6 @@ constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
 constexpr std::string_view kMsgTooWide = "Please use smaller font.";
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
-}
 
 }  // namespace
 
@@ -84,12 +80,32 @@ double ConversionSession::DurationMs(const TSubtitle& subtitle, int index) {
   const TSubtitleLine& line = subtitle.LineRef(index);
   const double start = ParseDouble(line.StartMs);
   const double end = ParseDouble(line.EndMs);
-  double duration = end - start;
-  if (index < subtitle.Count()) {
-    const double next_start = ParseDouble(subtitle.LineRef(index + 1).StartMs);
-    if (next_start <= end) duration = next_start - start - kOverlapGapMs;
+  std::optional<double> next_start;
+  if (index < subtitle.Count()) next_start = ParseDouble(subtitle.LineRef(index + 1).StartMs);
+  return DurationMs(start, end, next_start);
+}
+
+double ConversionSession::DurationMs(double start_ms, double end_ms, std::optional<double> next_start_ms) {
+  if (next_start_ms && *next_start_ms <= end_ms) return *next_start_ms - start_ms - kOverlapGapMs;
+  return end_ms - start_ms;
+}
+
+const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double duration_ms,
+                                                          const DrawingColors& colors) {
+  const TSubtitleLine& line = subtitle_->LineRef(index);
+  if (OnLineRendered || Mode != RenderMode::kDilation) {
+    RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
+    if (OnLineRendered) OnLineRendered(picture_);
+    ClampBandToFrame(picture_);
+    EncodeSubPicture(picture_, colors, duration_ms, unit_);
+  } else {
+    // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
+    RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
+    ClampBandToFrame(layers_);
+    EncodeSubPicture(layers_, colors, duration_ms, unit_);
   }
-  return duration;
+  if (Settings.Forced) MarkUnitForced(unit_);
+  return unit_;
 }
 
 RunOutcome ConversionSession::Start() {
@@ -139,8 +155,9 @@ void ConversionSession::Generate() {
   const std::string idx_name = OutputName(".idx");
   const std::string sub_name = OutputName(".sub");
   const std::string help_name = OutputName(".Quilldeck_Help.txt");
+  const std::string palette_name = OutputName(kPaletteFileEnding);
   // A frame-based subtitle named .sub would be overwritten by its own output.
-  for (const std::string* out : {&idx_name, &sub_name, &help_name}) {
+  for (const std::string* out : {&idx_name, &sub_name, &help_name, &palette_name}) {
     if (SameFile(*out, Settings.SubtitleFileName)) {
       throw InputError("The output \"" + *out +
                        "\" would overwrite the subtitle file itself. Rename the subtitle (for example to "
@@ -173,18 +190,7 @@ void ConversionSession::Generate() {
 
       const TSubtitleLine& line = subtitle.LineRef(i);
       const double start_ms = ParseDouble(line.StartMs);
-      const double duration_ms = DurationMs(subtitle, i);
-      if (OnLineRendered || Mode != RenderMode::kDilation) {
-        RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
-        if (OnLineRendered) OnLineRendered(picture_);
-        ClampBandToFrame(picture_);
-        EncodeSubPicture(picture_, colors, duration_ms, unit_);
-      } else {
-        // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
-        RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
-        ClampBandToFrame(layers_);
-        EncodeSubPicture(layers_, colors, duration_ms, unit_);
-      }
+      EncodeLine(i, DurationMs(subtitle, i), colors);
 
       int packs = 0;
       try {
@@ -214,6 +220,7 @@ void ConversionSession::Generate() {
     OutputFile help_file(help_name);
     help_file.Write(help);
     help_file.Close();
+    if (Settings.PaletteFile) ReplaceFileContents(palette_name, PaletteFileText(colors));
     run_stopped_ = true;
     last_outcome_ = RunOutcome::kCompleted;
     if (!Flags.CommandLineMode) feedback_.ShowMessage(help);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "render/text_engine.h"
 #include "render/width_check.h"
 #include "subtitle/subtitle.h"
+#include "vobsub/palette.h"
 
 namespace quilldeck {
 
@@ -80,9 +82,17 @@ class ConversionSession {
   // ChangeExt of SubtitleFileName, moved into OutputDir when one is set.
   std::string OutputName(const std::string& new_ending) const;
 
+  // Draws line `index` (1-based) of the loaded subtitle and codes it as a sub-picture unit, with the
+  // forced-display command when Settings.Forced is on. The picture goes to OnLineRendered first when one
+  // is set. The unit lives until the next call.
+  const std::vector<uint8_t>& EncodeLine(int index, double duration_ms, const DrawingColors& colors);
+
   // Display duration of line `index` (1-based): end - start, or cut to end 50 ms before the next
   // line's start when the next line begins at or before this one's end.
   static double DurationMs(const TSubtitle& subtitle, int index);
+  // The same rule for a line from `start_ms` to `end_ms` followed by one that starts at `next_start_ms`
+  // (none for the last line).
+  static double DurationMs(double start_ms, double end_ms, std::optional<double> next_start_ms);
 
  private:
   void Generate();

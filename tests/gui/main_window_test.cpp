@@ -1,5 +1,6 @@
 // The desktop program's windows, driven as a user would: clicks, list choices, slider moves. Every box
 // and dialog is answered by the Recorder; the settings file lives in a temporary working directory.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -684,6 +685,51 @@ class MainWindowTest : public QObject {
     rec_->modal_script = [](QDialog& dialog) { dialog.close(); };
     form_->BitBtnAbout->click();
     QVERIFY(form_->FormAbout().isHidden());
+  }
+
+  // The DVD options of the Options dialog reach the settings, the preview (a 16:9 frame shown as a
+  // player stretches it), the output and the settings file.
+  void DvdOptionsReachPreviewOutputAndSettingsFile() {
+    StartWithDefaults();
+    Load(WriteSrt(Path("movie.srt"), {{"Squeezed text", ""}}));
+    rec_->modal_script = [](QDialog& dialog) {
+      auto& options = static_cast<TFormColorOptions&>(dialog);
+      options.CheckBoxAnamorphic->click();
+      options.CheckBoxForced->click();
+      options.BitBtnClose->click();
+    };
+    form_->BitBtnColorOptions->click();
+    QVERIFY(form_->Settings().Anamorphic && form_->Settings().Forced && !form_->Settings().PaletteFile);
+    QCOMPARE(form_->Preview->size(), QSize(720, 405));
+    // The frame under the preview holds the rows exactly as the output squeezes them.
+    const TLinePicture rendered =
+        RenderSubtitleLine(form_->Session().Engine(), "Squeezed text", "", form_->Settings());
+    int text_pixels = 0;
+    for (int y = 0; y < rendered.Height; ++y) {
+      for (int x = 0; x < rendered.Width; ++x) {
+        const Color c = ColorFromPixel(rendered.Row(y)[x]);
+        if (c == kKeyBlue) continue;
+        ++text_pixels;
+        if (form_->PreviewImage().pixel(x, y) != qRgb(RedOf(c), GreenOf(c), BlueOf(c)))
+          QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+      }
+    }
+    QVERIFY(text_pixels > 100);
+
+    form_->BitBtnGenerateVobsub->click();
+    QVERIFY2(rec_->errors.isEmpty(), qPrintable(rec_->errors.join('\n')));
+    QVERIFY(ReadAll(Path("movie.idx")).contains("id: el, index: 0\r\nforced subs: ON\r\n"));
+    form_->close();
+    const QByteArray ini = ReadAll(kSettingsFile);
+    QVERIFY(ini.contains("Anamorphic16x9=1") && ini.contains("ForcedSubtitles=1"));
+    QVERIFY(!ini.contains("DvdauthorPaletteFile"));
+
+    Create();
+    form_->FormActivate();
+    QVERIFY(form_->FormColorOptions().CheckBoxAnamorphic->isChecked());
+    QVERIFY(form_->FormColorOptions().CheckBoxForced->isChecked());
+    QVERIFY(!form_->FormColorOptions().CheckBoxPaletteFile->isChecked());
+    QCOMPARE(form_->Preview->height(), 405);
   }
 };
 

@@ -328,5 +328,32 @@ TEST_F(SettingsFileTest, ASavedLinkStaysALink) {
   EXPECT_NE(ReadBytes(real).find("Fps=2\n"), std::string::npos);
 }
 
+TEST_F(SettingsFileTest, DvdOptionsAreWrittenOnceUsedAndReadBack) {
+  ConversionSettings s;
+  s.ResetToDefaults();
+  SaveSettings(s, path_);
+  const std::string plain = ReadBytes(path_);
+  EXPECT_EQ(plain.find("Forced"), std::string::npos);
+
+  s.Anamorphic = true;
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadBytes(path_), plain + "Anamorphic16x9=1\n");
+  ConversionSettings loaded;
+  LoadSettings(loaded, path_);
+  EXPECT_TRUE(loaded.Anamorphic);
+  EXPECT_FALSE(loaded.Forced);
+  EXPECT_FALSE(loaded.PaletteFile);
+
+  // Switched off again, the stored key says so.
+  s.Anamorphic = false;
+  s.Forced = s.PaletteFile = true;
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadBytes(path_), plain + "Anamorphic16x9=0\nForcedSubtitles=1\nDvdauthorPaletteFile=1\n");
+  LoadSettings(loaded, path_);
+  EXPECT_FALSE(loaded.Anamorphic);
+  EXPECT_TRUE(loaded.Forced);
+  EXPECT_TRUE(loaded.PaletteFile);
+}
+
 }  // namespace
 }  // namespace quilldeck
