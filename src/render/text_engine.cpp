@@ -6,8 +6,8 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "job/conversion_settings.h"
 #include "render/bounded_cache.h"
 #include "render/font_faces.h"
 #include "render/glyph_cache.h"
