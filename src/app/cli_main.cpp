@@ -27,7 +27,7 @@
 #include "job/errors.h"
 #include "job/number_text.h"
 #include "job/user_feedback.h"
-#include "render/cpu_features.h"
+#include "render/simd/kernels.h"
 #include "render/font_match.h"
 #include "render/text_engine.h"
 #include "vobsub/conversion_session.h"
@@ -400,7 +400,7 @@ int RunConvert(const ConvertOptions& options) {
   }
   const RenderMode mode =
       options.render_mode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation;
-  PreferPortablePaths(options.simd == "portable");
+  simd::UsePortableKernels(options.simd == "portable");
   const int files = static_cast<int>(options.files.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs =

@@ -6,8 +6,7 @@
 #include <cstdlib>
 
 #include "render/bit_mask.h"
-#include "render/bit_mask_vector.h"
-#include "render/cpu_features.h"
+#include "render/simd/kernels.h"
 
 namespace quilldeck {
 
@@ -41,11 +40,6 @@ struct RingMasks {
   BitMask Inner;  // within 1 of the glyphs
   BitMask Outer;  // within R of the glyphs
 };
-
-uint64_t BitsFrom(int from, int to) {
-  const uint64_t upper = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
-  return upper & ~((uint64_t{1} << from) - 1);
-}
 
 int FloorDiv(int a, int b) {
   return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
@@ -140,7 +134,7 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
     const uint64_t* outer = masks.Outer.Row(row);
     Pixel* out = picture.Row(py);
     for (int k = first_bit / 64; k * 64 < end_bit; ++k) {
-      uint64_t bits = outer[k] & BitsFrom(std::max(first_bit - k * 64, 0), std::min(end_bit - k * 64, 64));
+      uint64_t bits = outer[k] & BitRange(std::max(first_bit - k * 64, 0), std::min(end_bit - k * 64, 64));
       const int word_x = area.Left + k * 64;  // frame x of the word's bit 0
       const uint64_t g = glyphs[k];
       const uint64_t a = inner[k];
@@ -149,22 +143,6 @@ void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view 
         out[word_x + j] = by_membership[((g >> j) & 1) << 1 | ((a >> j) & 1)];
         bits &= bits - 1;
       }
-    }
-  }
-}
-
-// PaintRowLayers in portable code; detail::PaintRingsVector is the same in AVX-512.
-void PaintRings(const detail::RingRows& rows) {
-  for (int y = 0; y < rows.Rows; ++y) {
-    const auto [glyphs, inner, outer, text, antialias, outline] = rows.Row(y);
-    for (int k = 0; k < rows.Words; ++k) {
-      const uint64_t o = outer[k] & (k + 1 == rows.Words ? rows.LastColumns : ~uint64_t{0});
-      if (o == 0) continue;
-      const uint64_t i = inner[k] & o;
-      const uint64_t g = glyphs[k] & o;
-      text[k] = (text[k] & ~o) | g;
-      antialias[k] = (antialias[k] & ~o) | (i & ~g);
-      outline[k] = (outline[k] & ~o) | (o & ~i);
     }
   }
 }
@@ -182,7 +160,7 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
   const int end_word = (visible.Right + 63) / 64;
   const int word_offset = area.Left / 64;
   const int first_row = visible.Top - area.Top;
-  detail::RingRows rows;
+  simd::RingRows rows;
   rows.Glyphs = masks.Glyphs.Row(first_row) + (first_word - word_offset);
   rows.Inner = masks.Inner.Row(first_row) + (first_word - word_offset);
   rows.Outer = masks.Outer.Row(first_row) + (first_word - word_offset);
@@ -194,12 +172,8 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
   rows.Rows = visible.Height();
   rows.Words = end_word - first_word;
   // Only the last word can hold columns past the visible ones: those at the frame's right edge.
-  rows.LastColumns = BitsFrom(0, visible.Right - (end_word - 1) * 64);
-  if (UsesVectorPath(SimdPath::kBest)) {
-    detail::PaintRingsVector(rows);
-  } else {
-    PaintRings(rows);
-  }
+  rows.LastColumns = BitRange(0, visible.Right - (end_word - 1) * 64);
+  simd::ActiveKernels().PaintRings(rows);
 }
 
 void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y,

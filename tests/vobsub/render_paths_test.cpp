@@ -1,7 +1,7 @@
 // The generation run has three ways from a line to its bytes: layer masks straight to runs (nothing
 // shows the picture), a full picture drawn by dilation (a preview is attached), and the literal repeated
-// drawing. All three must write the same files, byte for byte, the first also with the portable code in
-// place of the AVX-512 forms; and the layer encoder must code exactly the pixels the layers stand for,
+// drawing. All three must write the same files, byte for byte, the first also with the portable kernels in
+// place of the AVX-512 ones; and the layer encoder must code exactly the pixels the layers stand for,
 // whatever the colours.
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "render/cpu_features.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
+#include "render/simd/kernels.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/spu_encoder.h"
 
@@ -81,14 +81,14 @@ Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path pa
   int shown = 0;
   if (path == Path::kPicture) session.OnLineRendered = [&](const TLinePicture&) { ++shown; };
   if (path == Path::kRepeated) session.Mode = RenderMode::kRepeatedDraws;
-  PreferPortablePaths(path == Path::kPortableLayers);
+  simd::UsePortableKernels(path == Path::kPortableLayers);
   EXPECT_TRUE(session.LoadSubtitleFile(session.Settings.SubtitleFileName));
   // Rows too wide for the width check are wanted here (they run off the frame's sides), so the run
   // goes ahead without it.
   session.Flags.SubtitleReady = session.Flags.WidthCheckPassed = true;
   session.Start();
   EXPECT_EQ(session.LastOutcome(), RunOutcome::kCompleted) << session.LastError();
-  PreferPortablePaths(false);
+  simd::UsePortableKernels(false);
   if (path == Path::kPicture) EXPECT_GT(shown, 0);
   return {ReadFile(out / "film.idx"), ReadFile(out / "film.sub")};
 }
@@ -211,11 +211,11 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
       }
     }
     const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
-    for (const SimdPath path : {SimdPath::kBest, SimdPath::kPortable, SimdPath::kVector}) {
-      if (!SimdPathAvailable(path)) continue;
-      SCOPED_TRACE(static_cast<int>(path));
+    for (const bool portable : {true, false}) {
+      simd::UsePortableKernels(portable);
+      SCOPED_TRACE(simd::ActiveKernels().Name);
       std::vector<uint8_t> from_layers;
-      EncodeSubPicture(layers, drawing, 2000, from_layers, path);
+      EncodeSubPicture(layers, drawing, 2000, from_layers);
       EXPECT_EQ(from_layers, from_picture);
     }
   }
@@ -253,11 +253,11 @@ TEST(LayerEncoding, ThePixelAfterASplitLastRunTakesTheRunsValue) {
     }
   }
   const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
-  for (const SimdPath path : {SimdPath::kPortable, SimdPath::kVector}) {
-    if (!SimdPathAvailable(path)) continue;
-    SCOPED_TRACE(static_cast<int>(path));
+  for (const bool portable : {true, false}) {
+    simd::UsePortableKernels(portable);
+    SCOPED_TRACE(simd::ActiveKernels().Name);
     std::vector<uint8_t> from_layers;
-    EncodeSubPicture(layers, drawing, 2000, from_layers, path);
+    EncodeSubPicture(layers, drawing, 2000, from_layers);
     EXPECT_EQ(from_layers, from_picture);
   }
 }

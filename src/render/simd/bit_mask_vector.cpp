@@ -1,14 +1,10 @@
-#include "render/bit_mask_vector.h"
-
-#include "render/cpu_features.h"
+// The bit-mask kernels in AVX-512, eight words at a time.
+#include "render/simd/kernel_forms.h"
 
 #if QUILLDECK_HAVE_AVX512_PATH
 #include <immintrin.h>
-#endif
 
-namespace quilldeck::detail {
-
-#if QUILLDECK_HAVE_AVX512_PATH
+namespace quilldeck::simd::avx512 {
 
 namespace {
 
@@ -21,8 +17,8 @@ QUILLDECK_TARGET_AVX512 inline __mmask8 LanesFrom(int k, int words) {
 
 }  // namespace
 
-QUILLDECK_TARGET_AVX512 void DilateSquareVector(const uint64_t* in, int words, int rows, int reach,
-                                                uint64_t* scratch, uint64_t* out) {
+QUILLDECK_TARGET_AVX512 void DilateSquare(const uint64_t* in, int words, int rows, int reach,
+                                          uint64_t* scratch, uint64_t* out) {
   // Along the rows: a pixel is set when a pixel up to `reach` to its left or right is set. Each lane
   // takes the bits that cross from the word before and the word after by a funnel shift.
   for (int y = 0; y < rows; ++y) {
@@ -65,7 +61,7 @@ QUILLDECK_TARGET_AVX512 void DilateSquareVector(const uint64_t* in, int words, i
   }
 }
 
-QUILLDECK_TARGET_AVX512 void PaintRingsVector(const RingRows& rows) {
+QUILLDECK_TARGET_AVX512 void PaintRings(const RingRows& rows) {
   const int words = rows.Words;
   for (int y = 0; y < rows.Rows; ++y) {
     const auto [glyphs, inner, outer, text, antialias, outline] = rows.Row(y);
@@ -96,11 +92,6 @@ QUILLDECK_TARGET_AVX512 void PaintRingsVector(const RingRows& rows) {
   }
 }
 
-#else
-
-void DilateSquareVector(const uint64_t*, int, int, int, uint64_t*, uint64_t*) {}
-void PaintRingsVector(const RingRows&) {}
+}  // namespace quilldeck::simd::avx512
 
 #endif
-
-}  // namespace quilldeck::detail

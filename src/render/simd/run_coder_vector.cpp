@@ -1,28 +1,21 @@
-#include "vobsub/run_coder_vector.h"
-
+// The layer run coder in AVX-512: sixteen runs at a time.
 #include <initializer_list>
 
-#include "render/cpu_features.h"
+#include "render/simd/kernel_forms.h"
 
 #if QUILLDECK_HAVE_AVX512_PATH
 #include <immintrin.h>
-#endif
 
-namespace quilldeck::detail {
-
-#if QUILLDECK_HAVE_AVX512_PATH
+namespace quilldeck::simd::avx512 {
 
 namespace {
 
-constexpr int kRowEnd = 720;
-constexpr unsigned kMaxCodedRun = 255;
-constexpr size_t kEndOfLineBytes = 2;
 // Room for a row's nibbles, one per byte: every nibble of the longest row, plus one full vector store
 // past them.
-constexpr size_t kNibbleRoom = 2 * (kRowEnd / 2 + kEndOfLineBytes) + 64 + 8;
+constexpr size_t kNibbleRoom = 2 * kMaxRowBytes + 64 + 8;
 // Runs of a row: one per coded column at most, three more where runs over 255 pixels are split, and
 // the slack of one vector store.
-constexpr int kRunRoom = kRowEnd + 4 + 64;
+constexpr int kRunRoom = kRowPixels + 4 + 64;
 // The zero-masking forms are used throughout: the unmasked ones start from an undefined vector, which
 // GCC 12 reports as maybe uninitialized.
 constexpr __mmask8 kAll8 = 0xFF;
@@ -52,7 +45,7 @@ QUILLDECK_TARGET_AVX512 bool GatherRuns(const uint64_t* starts, const uint64_t* 
   const __m512i columns = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
                                            15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i ones = _mm512_set1_epi8(1), twos = _mm512_set1_epi8(2);
-  for (int k = 0; k < kRunCoderWords; ++k) {
+  for (int k = 0; k < kRowWords; ++k) {
     const uint64_t bits = starts[k];
     if (bits == 0) continue;
     const __m512i column_values = _mm512_or_si512(_mm512_maskz_mov_epi8(value_low[k], ones),
@@ -66,7 +59,7 @@ QUILLDECK_TARGET_AVX512 bool GatherRuns(const uint64_t* starts, const uint64_t* 
                         _mm512_maskz_compress_epi16(high_bits, high_columns));
     count += Count(bits);
   }
-  runs.positions[count] = kRowEnd;
+  runs.positions[count] = kRowPixels;
   runs.count = count;
 
   // Lengths as bytes.
@@ -95,8 +88,8 @@ QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* 
     // A run longer than one code word is coded as full 255-pixel words and then the rest: the same as
     // runs of one value that start 255 pixels apart. Start bits 255, 510... into each long run (column
     // 719 at most) make it so; every column of a run has the run's value.
-    alignas(64) uint64_t split[kRunCoderWords];
-    for (int k = 0; k < kRunCoderWords; ++k) split[k] = starts[k];
+    alignas(64) uint64_t split[kRowWords];
+    for (int k = 0; k < kRowWords; ++k) split[k] = starts[k];
     for (unsigned i = 0; i < runs.count; ++i) {
       for (unsigned x = runs.positions[i] + kMaxCodedRun; x < runs.positions[i + 1]; x += kMaxCodedRun) {
         split[x / 64] |= uint64_t{1} << (x % 64);
@@ -146,9 +139,9 @@ QUILLDECK_TARGET_AVX512 size_t CodeRuns(const uint64_t* starts, const uint64_t* 
 
 }  // namespace
 
-QUILLDECK_TARGET_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const uint64_t* antialias,
-                                                  const uint64_t* outline, const uint64_t (*planes)[4],
-                                                  uint8_t* out) {
+QUILLDECK_TARGET_AVX512 size_t CodeLayerRow(const uint64_t* text, const uint64_t* antialias,
+                                            const uint64_t* outline, const uint64_t (*planes)[4],
+                                            uint8_t* out) {
   // 1. Run starts and value planes of the twelve words, eight words to a vector. Column x starts a run
   // when its colour class differs from column x - 1's; each word takes its carry from the word before.
   alignas(64) uint64_t starts[16], value_low[16], value_high[16];
@@ -157,9 +150,8 @@ QUILLDECK_TARGET_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const ui
     for (int p = 0; p < 4; ++p) plane_source[s][p] = _mm512_set1_epi64(static_cast<long long>(planes[s][p]));
   }
   __m512i before[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
-  for (int k = 0; k < kRunCoderWords; k += 8) {
-    const __mmask8 words =
-        k + 8 <= kRunCoderWords ? 0xFF : static_cast<__mmask8>((1u << (kRunCoderWords - k)) - 1);
+  for (int k = 0; k < kRowWords; k += 8) {
+    const __mmask8 words = k + 8 <= kRowWords ? 0xFF : static_cast<__mmask8>((1u << (kRowWords - k)) - 1);
     const __m512i t = _mm512_maskz_loadu_epi64(words, text + k);
     const __m512i a = _mm512_maskz_loadu_epi64(words, antialias + k);
     const __m512i o = _mm512_maskz_loadu_epi64(words, outline + k);
@@ -190,7 +182,7 @@ QUILLDECK_TARGET_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const ui
   const unsigned first_value =
       static_cast<unsigned>(((value_high[0] >> first) & 1) << 1 | ((value_low[0] >> first) & 1));
   starts[0] &= ~uint64_t{3};
-  constexpr int kLastCoded = kRowEnd - 2;
+  constexpr int kLastCoded = kRowPixels - 2;
   starts[kLastCoded / 64] &= (uint64_t{2} << (kLastCoded % 64)) - 1;
   // Pixel 719 takes the last run's value whatever its own: a last run split 255 pixels at a time may
   // start its last piece there, and the piece's value is read from that column.
@@ -215,13 +207,6 @@ QUILLDECK_TARGET_AVX512 size_t CodeLayerRowVector(const uint64_t* text, const ui
   return bytes;
 }
 
-#else
-
-size_t CodeLayerRowVector(const uint64_t*, const uint64_t*, const uint64_t*, const uint64_t (*)[4],
-                          uint8_t*) {
-  return 0;
-}
+}  // namespace quilldeck::simd::avx512
 
 #endif
-
-}  // namespace quilldeck::detail
