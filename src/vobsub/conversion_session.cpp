@@ -10,11 +10,14 @@
 #include <system_error>
 #include <utility>
 
+#include "job/convert_options.h"
 #include "job/errors.h"
 #include "job/number_text.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/width_check.h"
+#include "subtitle/text_lines.h"
+#include "vobsub/convertible_check.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
 #include "vobsub/palette.h"
@@ -30,6 +33,9 @@ constexpr double kOverlapGapMs = 50.0;
 // The packs gathered before they go to the .sub file in one write. Larger batches save few system calls
 // and spread the heap over more fresh memory, which costs more than the calls on a virtual machine.
 constexpr size_t kPackBatchBytes = size_t{128} << 10;
+
+// Display times shortened by the run are listed by line up to this many.
+constexpr int kListedShortenings = 20;
 
 constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
@@ -78,6 +84,17 @@ class OutputFile {
   std::FILE* file_ = nullptr;
 };
 
+// Why line `index` shows for `shown_ms` and not the `wanted_ms` its times ask for.
+std::string ShortenedNote(const TSubtitleLine& line, int index, double wanted_ms, double shown_ms) {
+  std::string why = " ms, the longest a DVD subtitle can stay";
+  if (wanted_ms < 0) {
+    why = ParseDouble(line.EndMs) < ParseDouble(line.StartMs) ? " ms: its end comes before its start"
+                                                              : " ms: the next subtitle starts too soon";
+  }
+  return LineName(line, index) + ": shown for " + WholeNumberText(shown_ms) + " ms instead of " +
+         WholeNumberText(std::trunc(wanted_ms)) + why;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (std::filesystem::equivalent(a, b, ec)) return true;
@@ -95,15 +112,11 @@ ConversionSession::ConversionSession(UserFeedback& feedback, TextEngine& shared_
 ConversionSession::~ConversionSession() = default;
 
 std::string ConversionSession::ChangeExt(const std::string& file_name, const std::string& new_ending) {
-  // Every loadable subtitle name ends in a dot and three letters.
-  const size_t keep = file_name.size() >= 4 ? file_name.size() - 4 : 0;
-  return file_name.substr(0, keep) + new_ending;
+  return ReplaceLastFour(file_name, new_ending);
 }
 
 std::string ConversionSession::OutputName(const std::string& new_ending) const {
-  std::string name = ChangeExt(Settings.SubtitleFileName, new_ending);
-  if (OutputDir.empty()) return name;
-  return (std::filesystem::path(OutputDir) / std::filesystem::path(name).filename()).string();
+  return OutputPath(Settings.SubtitleFileName, OutputDir, OutputStem, new_ending);
 }
 
 bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
@@ -112,6 +125,7 @@ bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
   Settings.SubtitleFileName = file_name;
   subtitle_ = std::make_unique<TSubtitle>();
   subtitle_->LoadFromFile(file_name, true, feedback_);
+  if (subtitle_->Loaded()) CheckConvertible(*subtitle_);
   return subtitle_->Loaded();
 }
 
@@ -160,10 +174,13 @@ void ConversionSession::ButtonGenerateClick() {
       Generate();
     } catch (const std::exception& e) {
       // Whatever was written stays; both files are closed by now (their owners unwound) and the run
-      // returns to idle with the error's text.
+      // returns to idle with the error's text, which names the output file when one failed.
       run_stopped_ = true;
       last_outcome_ = RunOutcome::kFailed;
-      last_error_ = e.what();
+      const auto* file_error = dynamic_cast<const FileError*>(&e);
+      last_error_ = file_error != nullptr && !file_error->path().empty()
+                        ? file_error->path() + ": " + e.what()
+                        : e.what();
       feedback_.ShowError(last_error_);
     }
   }
@@ -204,6 +221,9 @@ void ConversionSession::Generate() {
     packs_.clear();
   };
   int64_t packs_written = 0;
+  // Display times that a unit cannot hold, told once the run ends rather than in a box per line.
+  std::string shortened;
+  int shortened_count = 0;
 
   try {
     for (int i = 1; i <= count; ++i) {
@@ -214,7 +234,11 @@ void ConversionSession::Generate() {
 
       const TSubtitleLine& line = subtitle.LineRef(i);
       const double start_ms = ParseDouble(line.StartMs);
-      const double duration_ms = DurationMs(subtitle, i);
+      const double wanted_ms = DurationMs(subtitle, i);
+      const double duration_ms = ClampDisplayMs(wanted_ms);
+      if (duration_ms != wanted_ms && ++shortened_count <= kListedShortenings) {
+        shortened += (shortened.empty() ? "" : "\r\n") + ShortenedNote(line, i, wanted_ms, duration_ms);
+      }
       if (OnLineRendered || Mode != RenderMode::kDilation) {
         RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
         if (OnLineRendered) OnLineRendered(picture_);
@@ -248,6 +272,10 @@ void ConversionSession::Generate() {
   flush_packs();
   idx.Close();
   sub.Close();
+  if (shortened_count > kListedShortenings) {
+    shortened += "\r\nand " + std::to_string(shortened_count - kListedShortenings) + " more subtitles";
+  }
+  if (shortened_count > 0) feedback_.ShowMessage(shortened);
 
   if (!run_stopped_) {
     const std::string help = HelpText(colors, idx_name, sub_name, help_name);

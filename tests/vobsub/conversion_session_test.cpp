@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "job/errors.h"
 #include "vobsub/ps_packer.h"
 
 namespace fs = std::filesystem;
@@ -154,10 +155,19 @@ TEST_F(ConversionSessionTest, EmptySubtitleGivesHeaderOnlyIndexAndEmptySub) {
   // A second line with the arrow but too short for a timing line: an SRT with no entries.
   const fs::path path = dir_ / "empty.srt";
   std::ofstream(path, std::ios::binary) << "1\r\n00:00:01,000 -->\r\n";
-  ASSERT_TRUE(session_.LoadSubtitleFile(path.string()));
+  // The load says so rather than leaving an empty list without a word.
+  EXPECT_THROW(
+      {
+        try {
+          session_.LoadSubtitleFile(path.string());
+        } catch (const InputError& e) {
+          EXPECT_NE(std::string(e.what()).find("no subtitle found"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      InputError);
   ASSERT_EQ(session_.CurrentSubtitle()->Count(), 0);
-  // The width check of an empty subtitle passes nothing, so the run would refuse; force the flags to
-  // see what a run over no lines writes.
+  // The flags stay down, so the run would refuse; force them to see what a run over no lines writes.
   session_.Flags.SubtitleReady = session_.Flags.WidthCheckPassed = true;
   session_.ButtonGenerateClick();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kCompleted);
