@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -15,6 +18,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <clocale>
 #include <exception>
 #include <string>
@@ -96,6 +100,9 @@ void TFormMain::FormCreate() {
   for (const QString& arg : arguments_) args.push_back(arg.toStdString());
   parameters_ = DecideMode(args);
   session_.Flags.CommandLineMode = parameters_.has_value();
+  // A file manager opens a subtitle with the program by giving its path as the only argument.
+  if (!parameters_ && arguments_.size() == 1 && !arguments_[0].isEmpty()) subtitle_argument_ = arguments_[0];
+  setAcceptDrops(!session_.Flags.CommandLineMode);
 }
 
 bool TFormMain::event(QEvent* event) {
@@ -129,6 +136,7 @@ void TFormMain::ActivateInteractive() {
   ShowSettings();
   LoadPreviewBackground();
   RefreshColorBoxes();
+  if (!subtitle_argument_.isEmpty()) LoadSubtitle(std::exchange(subtitle_argument_, QString()));
 }
 
 void TFormMain::ActivateUnattended() {
@@ -154,6 +162,26 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+QString TFormMain::DraggedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return QString();
+  const QUrl url = data->urls().front();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+  // Only while the window would take a click on "Load Srt,Txt": not during a run.
+  if (BitBtnLoadSrtTxt->isEnabled() && GroupBoxInput->isEnabled() &&
+      !DraggedFile(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+  const QString path = DraggedFile(event->mimeData());
+  if (path.isEmpty() || !GroupBoxInput->isEnabled()) return;
+  event->acceptProposedAction();
+  LoadSubtitle(path);
+}
+
 void TFormMain::FormClose() {
   // A settings file that cannot be written is reported; the window closes all the same.
   Guarded([this] { SaveSettings(session_.Settings); });
@@ -164,11 +192,17 @@ void TFormMain::ButtonLoadSrtClick() {
   LoadSubtitle();
 }
 
-bool TFormMain::LoadSubtitle() {
+void TFormMain::LoadSubtitleNamed(const QString& path) {
+  LoadSubtitle(path);
+}
+
+bool TFormMain::LoadSubtitle(const QString& chosen) {
   session_.Flags.SubtitleReady = false;
   session_.Flags.WidthCheckPassed = false;
   EditLoadSrt->setText(kLoadSrtText);
-  if (!session_.Flags.CommandLineMode) {
+  if (!chosen.isEmpty()) {
+    open_dialog_sub_ = chosen;
+  } else if (!session_.Flags.CommandLineMode) {
     open_dialog_sub_ = dialogs_->OpenFile(this, QString(), kSubtitleFilter, open_dialog_sub_);
   }
   if (open_dialog_sub_.isEmpty()) return true;

@@ -62,6 +62,11 @@ void ShowListIndex(QComboBox* box, int index) {
   const QSignalBlocker block(box);
   box->setCurrentIndex(index);
 }
+
+void SetShortcut(QPushButton* button, const QKeySequence& keys, const QString& what) {
+  button->setShortcut(keys);
+  button->setToolTip(QStringLiteral("%1 (%2)").arg(what, keys.toString(QKeySequence::NativeText)));
+}
 }  // namespace main_window
 
 using namespace main_window;
@@ -144,6 +149,12 @@ void TFormMain::BuildControls() {
                              QStyle::SP_FileDialogNewFolder);
   BitBtnAbout = AddButton(panel, QStringLiteral("About"), QRect(446, kButtonsTopFull, 90, 28),
                           QStyle::SP_MessageBoxInformation);
+  SetShortcut(BitBtnLoadSrtTxt, QKeySequence::Open, QStringLiteral("Load a subtitle"));
+  SetShortcut(BitBtnGenerateVobsub, QKeySequence(Qt::CTRL | Qt::Key_G),
+              QStringLiteral("Generate the VobSub pair; during a run, abort it"));
+  SetShortcut(BitBtnAddBatch, QKeySequence(Qt::CTRL | Qt::Key_B),
+              QStringLiteral("Add this conversion to a batch file"));
+  SetShortcut(BitBtnAbout, QKeySequence(Qt::Key_F1), QStringLiteral("About Quilldeck"));
   BitBtnToggleSettings = new QToolButton(panel);
   BitBtnToggleSettings->setToolTip(QStringLiteral("Toggle settings"));
   BitBtnToggleSettings->setIconSize(QSize(kImageListSize, kImageListSize));

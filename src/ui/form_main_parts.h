@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -51,7 +52,12 @@ inline const QString kPalDialogTitle = QStringLiteral("Load 720x576 PAL image");
 inline const QString kPalDialogFilter = QStringLiteral("Load your PAL 720x576 BMP (*.bmp)");
 inline const QString kNtscDialogTitle = QStringLiteral("Load 720x480 NTSC image");
 inline const QString kNtscDialogFilter = QStringLiteral("Load your NTSC 720x480 BMP (*.bmp)");
+// The batch file is a script for the system's own shell.
+#ifdef Q_OS_WIN
 inline const QString kBatchFilter = QStringLiteral("*.bat (*.bat)");
+#else
+inline const QString kBatchFilter = QStringLiteral("*.sh (*.sh)");
+#endif
 
 inline constexpr std::string_view kSampleRow1 = "Rethymno";
 inline constexpr std::string_view kSampleRow2 = "Crete Hellas";
@@ -67,6 +73,8 @@ void FillTextList(QComboBox* box, std::span<const std::string_view> entries);
 void ShowColorBox(QComboBox* box, const ColorBox& colors);
 // Chooses an entry without firing the list's change handler.
 void ShowListIndex(QComboBox* box, int index);
+// A keyboard shortcut for a button, named in its tooltip after what the button does.
+void SetShortcut(QPushButton* button, const QKeySequence& keys, const QString& what);
 
 }  // namespace quilldeck::ui::main_window
 
