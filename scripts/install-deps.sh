@@ -16,6 +16,8 @@ packages=(
   fontconfig fonts-liberation2 fonts-dejavu-core
   # third-party readers of our output, the OCR round trip, and a display for screenshots
   ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng xvfb xauth
+  # validators of the installed menu entry and AppStream file, manual pages, and `make deb`
+  desktop-file-utils appstream man-db dpkg-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)
