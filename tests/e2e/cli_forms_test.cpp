@@ -77,8 +77,7 @@ TEST_F(CliFormsTest, ArgumentForms) {
        {}},
       {"the README's example",
        Cli({"convert", "--fps", "23.976", "--lang", "en", "--font", "Times New Roman", "--size", "24",
-            "--bold", "--outline", "2", "--text-color", "FFFF00", "--method", "both", "--output-dir",
-            "readme/"}) +
+            "--bold", "--outline", "2", "--text-color", "FFFF00", "--output-dir", "readme/"}) +
            " f*.srt",
        0,
        "",

@@ -32,16 +32,21 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f |
 for program in bin/quilldeck-cli $([[ $gui == ON ]] && echo bin/quilldeck); do
   [[ -x $prefix/$program ]] || fail "$program is not executable"
 done
-"$prefix/bin/quilldeck-cli" --version | grep -q '^quilldeck-cli [0-9]' || fail "quilldeck-cli --version"
+# Outputs are taken whole before they are searched: grep -q would stop reading early, and under
+# pipefail the writer's broken pipe would count as a failure.
+version=$("$prefix/bin/quilldeck-cli" --version)
+[[ $version == "quilldeck-cli "[0-9]* ]] || fail "quilldeck-cli --version said '$version'"
 if [[ $static_runtime == OFF ]]; then
-  ldd "$prefix/bin/quilldeck-cli" | grep -q 'libstdc++' || fail "quilldeck-cli is not linked to the shared C++ runtime"
+  libraries=$(ldd "$prefix/bin/quilldeck-cli")
+  [[ $libraries == *libstdc++* ]] || fail "quilldeck-cli is not linked to the shared C++ runtime"
 fi
 
 if command -v man >/dev/null; then
   for page in "$prefix"/share/man/man1/*.1; do
     warnings=$(MANWIDTH=100 man --warnings -l "$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "$page: $warnings"
-    MANWIDTH=100 man -l "$page" 2>/dev/null | grep -q 'EXIT STATUS\|SYNOPSIS' || fail "$page does not render"
+    rendered=$(MANWIDTH=100 man -l "$page" 2>/dev/null)
+    [[ $rendered == *SYNOPSIS* ]] || fail "$page does not render"
   done
 fi
 grep -q '^\.SH EXIT STATUS' "$prefix/share/man/man1/quilldeck-cli.1" || fail "quilldeck-cli(1) has no exit status"

@@ -198,7 +198,9 @@ TEST_F(ConversionSessionTest, UnwritableOutputEndsTheRunWithTheErrorAndReturnsTo
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kFailed);
   EXPECT_TRUE(session_.RunStopped());
   ASSERT_EQ(feedback_.messages.size(), 1u);
-  EXPECT_FALSE(session_.LastError().empty());
+  // The error names the file that could not be written, not only the system's reason.
+  EXPECT_TRUE(session_.LastError().starts_with((dir_ / "film.idx").string() + ": ")) << session_.LastError();
+  EXPECT_EQ(feedback_.messages[0], session_.LastError());
   EXPECT_EQ(feedback_.controls.back(), true);
   EXPECT_FALSE(fs::exists(dir_ / "film.Quilldeck_Help.txt"));
 }
