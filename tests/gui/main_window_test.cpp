@@ -32,6 +32,22 @@ void MainWindowTest::LoadFillsListAndFlags_data() {
       << QStringList{"Unsupported Subtitle Format !"};
   QTest::newRow("missing file") << "gone.srt" << QByteArray() << QStringList{} << false
                                 << QStringList{"error: File not found"};
+  // Times the index cannot hold are refused at the load, naming the line, before anything is listed.
+  QTest::newRow("negative start")
+      << "early.srt"
+      << QByteArray(
+             "1\r\n00:00:01,000 --> 00:00:02,000\r\nFine\r\n\r\n"
+             "2\r\n-1:00:00,000 --> 00:00:03,000\r\nEarly\r\n")
+      << QStringList{} << false
+      << QStringList{
+             "error: line 6: the start time -01:00:00:000 is negative; an index holds times from "
+             "00:00:00:000 to 99:59:59:999"};
+  QTest::newRow("no timing line") << "empty.srt" << QByteArray("1\r\n00:00:01,000 -->\r\n") << QStringList{}
+                                  << false
+                                  << QStringList{
+                                         "error: no subtitle found: no line is a timing line "
+                                         "(\"00:00:01,000 --> 00:00:02,500\" in an SRT file, "
+                                         "\"{25}{50}text\" in a frame-based one)"};
 }
 
 void MainWindowTest::LoadFillsListAndFlags() {
