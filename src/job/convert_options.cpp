@@ -152,6 +152,11 @@ std::vector<std::string> PlanOutputs(const ConvertOptions& options) {
   if (!options.Output.empty() && options.Files.size() != 1) {
     throw InputError("-o/--output names the outputs of one input; with several, use --output-dir");
   }
+  if (!options.Output.empty() && !options.OutputDir.empty()) {
+    throw InputError("-o/--output names the pair in full; write -o " +
+                     (std::filesystem::path(options.OutputDir) / options.Output).string() +
+                     " instead of adding --output-dir");
+  }
   if (stdin_count > 1) throw InputError("standard input (-) can be read only once");
   if (stdin_count == 1 && options.Output.empty()) {
     throw InputError("standard input (-) has no name to make the outputs' names from; give one with -o NAME");

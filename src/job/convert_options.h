@@ -61,9 +61,9 @@ std::string OutputPath(const std::string& subtitle_file, const std::string& outp
 // name the pair x.idx/x.sub.
 std::string OutputStemFromOption(const std::string& output);
 
-// Checks the inputs as a set before any work: -o only with one input, standard input only with -o and
-// at most once, and no two inputs that would be written to the same outputs. Throws InputError naming
-// both inputs of a clash. Returns the index file each input is written to, in order.
+// Checks the inputs as a set before any work: -o only with one input and without --output-dir,
+// standard input only with -o and at most once, and no two inputs that would be written to the same outputs.
+// Throws InputError naming both inputs of a clash. Returns the index file each input is written to, in order.
 std::vector<std::string> PlanOutputs(const ConvertOptions& options);
 
 }  // namespace quilldeck

@@ -144,6 +144,7 @@ TEST(ConvertOptions, InputSetsThatCannotBeWrittenAreRefusedBeforeAnyWork) {
       {"-o with several inputs", {"x.srt", "y.srt"}, "z", "", "-o/--output"},
       {"standard input without -o", {"-"}, "", "", "-o NAME"},
       {"standard input twice", {"-", "-"}, "z", "", "-o/--output"},
+      {"-o and a folder", {"x.srt"}, "z", "out", "write -o out/z instead"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
