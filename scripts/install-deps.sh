@@ -18,6 +18,8 @@ packages=(
   ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng xvfb xauth
   # the DVD chain test: ffmpeg's DVD muxer, then dvdauthor builds a VIDEO_TS
   dvdauthor
+  # validators of the installed menu entry and AppStream file, manual pages, and `make deb`
+  desktop-file-utils appstream man-db dpkg-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -17,6 +17,9 @@
 #include "vobsub/conversion_session.h"
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -106,6 +109,9 @@ class TFormMain : public QWidget, public UserFeedback {
   void SkipActivation() { activated_ = true; }
   void FormClose();
   void ButtonLoadSrtClick();
+  // Loads `path` as "Load Srt,Txt" would after its dialog: the file given as the program's only
+  // argument and a file dropped on the window come this way.
+  void LoadSubtitleNamed(const QString& path);
   void ButtonGenerateClick();
   void ButtonBatchClick();
   void ComboBoxFpsChange();
@@ -143,6 +149,8 @@ class TFormMain : public QWidget, public UserFeedback {
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -158,8 +166,11 @@ class TFormMain : public QWidget, public UserFeedback {
   void ShowSelectedLine();
   void ActivateInteractive();
   void ActivateUnattended();
-  // The load handler's work; false when an error ended it (already shown).
-  bool LoadSubtitle();
+  // The load handler's work on `chosen`, or on the dialog's answer when that is empty; false when an
+  // error ended it (already shown).
+  bool LoadSubtitle(const QString& chosen = QString());
+  // The one local file a drag carries; empty when it carries anything else.
+  static QString DraggedFile(const QMimeData* data);
   // The width check of the loaded lines: an accepted file's path is shown, refused lines are dropped.
   void CheckLoadedSubtitle();
   // During a run the setting controls are disabled and Generate reads "Abort".
@@ -175,6 +186,8 @@ class TFormMain : public QWidget, public UserFeedback {
   BatchWriter batch_;
   QStringList arguments_;
   std::optional<CommandLineParameters> parameters_;
+  // A subtitle given as the only argument, loaded once the interactive start has run.
+  QString subtitle_argument_;
   QImage preview_image_;
   QString open_dialog_sub_;
   QString open_dialog_pal_;

@@ -8,12 +8,15 @@
 #include <system_error>
 #include <utility>
 
+#include "job/convert_options.h"
 #include "job/errors.h"
 #include "job/file_io.h"
 #include "job/number_text.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/width_check.h"
+#include "subtitle/text_lines.h"
+#include "vobsub/convertible_check.h"
 #include "vobsub/forced_display.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
@@ -31,6 +34,9 @@ constexpr double kOverlapGapMs = 50.0;
 // and spread the heap over more fresh memory, which costs more than the calls on a virtual machine.
 constexpr size_t kPackBatchBytes = size_t{128} << 10;
 
+// Display times shortened by the run are listed by line up to this many.
+constexpr int kListedShortenings = 20;
+
 constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
 constexpr std::string_view kMsgTooWide = "Please use smaller font.";
@@ -47,15 +53,11 @@ ConversionSession::ConversionSession(UserFeedback& feedback, TextEngine& shared_
 ConversionSession::~ConversionSession() = default;
 
 std::string ConversionSession::ChangeExt(const std::string& file_name, const std::string& new_ending) {
-  // Every loadable subtitle name ends in a dot and three letters.
-  const size_t keep = file_name.size() >= 4 ? file_name.size() - 4 : 0;
-  return file_name.substr(0, keep) + new_ending;
+  return ReplaceLastFour(file_name, new_ending);
 }
 
 std::string ConversionSession::OutputName(const std::string& new_ending) const {
-  std::string name = ChangeExt(Settings.SubtitleFileName, new_ending);
-  if (OutputDir.empty()) return name;
-  return (std::filesystem::path(OutputDir) / std::filesystem::path(name).filename()).string();
+  return OutputPath(Settings.SubtitleFileName, OutputDir, OutputStem, new_ending);
 }
 
 bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
@@ -64,6 +66,7 @@ bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
   Settings.SubtitleFileName = file_name;
   subtitle_ = std::make_unique<TSubtitle>();
   subtitle_->LoadFromFile(file_name, true, feedback_);
+  if (subtitle_->Loaded()) CheckConvertible(*subtitle_);
   return subtitle_->Loaded();
 }
 
@@ -127,10 +130,13 @@ RunOutcome ConversionSession::Start() {
       Generate();
     } catch (const std::exception& e) {
       // Whatever was written stays; both files are closed by now (their owners unwound) and the run
-      // returns to idle with the error's text.
+      // returns to idle with the error's text, which names the output file when one failed.
       run_stopped_ = true;
       last_outcome_ = RunOutcome::kFailed;
-      last_error_ = e.what();
+      const auto* file_error = dynamic_cast<const FileError*>(&e);
+      last_error_ = file_error != nullptr && !file_error->path().empty()
+                        ? file_error->path() + ": " + e.what()
+                        : e.what();
       feedback_.ShowError(last_error_);
     }
   }
@@ -181,6 +187,9 @@ void ConversionSession::Generate() {
     packs_.clear();
   };
   int64_t packs_written = 0;
+  // Display times that a unit cannot hold, told once the run ends rather than in a box per line.
+  std::string shortened;
+  int shortened_count = 0;
 
   try {
     for (int i = 1; i <= count; ++i) {
@@ -190,7 +199,12 @@ void ConversionSession::Generate() {
 
       const TSubtitleLine& line = subtitle.LineRef(i);
       const double start_ms = ParseDouble(line.StartMs);
-      EncodeLine(i, DurationMs(subtitle, i), colors);
+      const double wanted_ms = DurationMs(subtitle, i);
+      const double duration_ms = ClampDisplayMs(wanted_ms);
+      if (duration_ms != wanted_ms && ++shortened_count <= kListedShortenings) {
+        shortened += (shortened.empty() ? "" : "\r\n") + ShortenedDisplayNote(line, i, wanted_ms, duration_ms);
+      }
+      EncodeLine(i, duration_ms, colors);
 
       int packs = 0;
       try {
@@ -214,6 +228,10 @@ void ConversionSession::Generate() {
   flush_packs();
   idx.Close();
   sub.Close();
+  if (shortened_count > kListedShortenings) {
+    shortened += "\r\nand " + std::to_string(shortened_count - kListedShortenings) + " more subtitles";
+  }
+  if (shortened_count > 0) feedback_.ShowMessage(shortened);
 
   if (!run_stopped_) {
     const std::string help = HelpText(colors, idx_name, sub_name, help_name);

@@ -50,6 +50,8 @@ class ConversionSession {
   // Load steps that come after the dialog: clears both flags, replaces CurrentSubtitle with a new one
   // and loads `file_name` into it. Returns Loaded(). Errors of the readers pass through (FileError,
   // InputError); the subtitle then keeps what was read before the error, and the flags stay false.
+  // A loaded subtitle that cannot be converted is refused with an InputError naming its line: no
+  // subtitle in it, a time the index cannot hold, a row far longer than any frame.
   bool LoadSubtitleFile(const std::string& file_name);
   // The width check over the loaded subtitle (after the caller has filled its preview list). No
   // subtitle loaded: kNothingChecked.
@@ -76,10 +78,12 @@ class ConversionSession {
 
   // Where the outputs go: empty means beside the subtitle file.
   std::string OutputDir;
+  // When set, the outputs are this name plus their endings, whatever the subtitle file is called.
+  std::string OutputStem;
 
   // Output names: the subtitle file name with its last four characters replaced.
   static std::string ChangeExt(const std::string& file_name, const std::string& new_ending);
-  // ChangeExt of SubtitleFileName, moved into OutputDir when one is set.
+  // ChangeExt of SubtitleFileName, moved into OutputDir when one is set; OutputStem + ending when set.
   std::string OutputName(const std::string& new_ending) const;
 
   // Draws line `index` (1-based) of the loaded subtitle and codes it as a sub-picture unit, with the

@@ -16,6 +16,7 @@
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
 #include "job/file_io.h"
+#include "vobsub/convertible_check.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
 
@@ -145,6 +146,7 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
   std::vector<std::unique_ptr<ConversionSession>> streams;
   std::vector<std::vector<PendingLine>> pending(sources.size());
   int total = 0;
+  std::string shortened;
   for (size_t n = 0; n < sources.size(); ++n) {
     const StreamSource& source = sources[n];
     auto& said = *stream_feedback.emplace_back(std::make_unique<StreamFeedback>(feedback, source.FileName));
@@ -180,8 +182,15 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
     for (size_t k = 0; k < lines.size(); ++k) {
       const std::optional<double> next =
           k + 1 < lines.size() ? std::optional(lines[k + 1].StartMs) : std::nullopt;
-      lines[k].DurationMs =
+      const double wanted_ms =
           ConversionSession::DurationMs(lines[k].StartMs, ends[static_cast<size_t>(lines[k].Index)], next);
+      // A display time a unit cannot hold is cut to fit, never wrapped, and said.
+      lines[k].DurationMs = ClampDisplayMs(wanted_ms);
+      if (lines[k].DurationMs != wanted_ms) {
+        shortened += (shortened.empty() ? "" : "\r\n") + source.FileName + ": " +
+                     ShortenedDisplayNote(subtitle.LineRef(lines[k].Index), lines[k].Index, wanted_ms,
+                                          lines[k].DurationMs);
+      }
     }
     total += subtitle.Count();
   }
@@ -225,6 +234,7 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
   ReplaceFileContents(idx_name, index);
   ReplaceFileContents(help_name, HelpText(colors, idx_name, sub_name, help_name));
   if (settings.PaletteFile) ReplaceFileContents(palette_name, PaletteFileText(colors));
+  if (!shortened.empty()) feedback.ShowMessage(shortened);
   return idx_name;
 }
 

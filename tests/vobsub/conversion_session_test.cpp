@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "job/errors.h"
 #include "vobsub/ps_packer.h"
 
 namespace fs = std::filesystem;
@@ -49,8 +50,9 @@ int CountOf(const std::string& text, const std::string& what) {
 class ConversionSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quilldeck_session_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ =
+        fs::temp_directory_path() /
+        ("quilldeck_session_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     session_.Settings.ResetToDefaults();
@@ -63,8 +65,8 @@ class ConversionSessionTest : public ::testing::Test {
     std::string text;
     for (int i = 0; i < n; ++i) {
       char block[128];
-      std::snprintf(block, sizeof block, "%d\r\n00:00:%02d,000 --> 00:00:%02d,000\r\nLine %d\r\n\r\n", i + 1, i * 3,
-                    i * 3 + 2, i + 1);
+      std::snprintf(block, sizeof block, "%d\r\n00:00:%02d,000 --> 00:00:%02d,000\r\nLine %d\r\n\r\n", i + 1,
+                    i * 3, i * 3 + 2, i + 1);
       text += block;
     }
     const fs::path path = dir_ / "film.srt";
@@ -101,7 +103,8 @@ TEST(ConversionSessionDuration, OverlappingAndTouchingLinesEndFiftyMsEarly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TSubtitle subtitle;
-    for (auto [start, end] : c.times) subtitle.AddLine(std::to_string(start), std::to_string(end), "x", "", "");
+    for (auto [start, end] : c.times)
+      subtitle.AddLine(std::to_string(start), std::to_string(end), "x", "", "");
     for (int i = 1; i <= subtitle.Count(); ++i) {
       EXPECT_EQ(ConversionSession::DurationMs(subtitle, i), c.durations[static_cast<size_t>(i - 1)]) << i;
     }
@@ -170,10 +173,19 @@ TEST_F(ConversionSessionTest, EmptySubtitleGivesHeaderOnlyIndexAndEmptySub) {
   // A second line with the arrow but too short for a timing line: an SRT with no entries.
   const fs::path path = dir_ / "empty.srt";
   std::ofstream(path, std::ios::binary) << "1\r\n00:00:01,000 -->\r\n";
-  ASSERT_TRUE(session_.LoadSubtitleFile(path.string()));
+  // The load says so rather than leaving an empty list without a word.
+  EXPECT_THROW(
+      {
+        try {
+          session_.LoadSubtitleFile(path.string());
+        } catch (const InputError& e) {
+          EXPECT_NE(std::string(e.what()).find("no subtitle found"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      InputError);
   ASSERT_EQ(session_.CurrentSubtitle()->Count(), 0);
-  // The width check of an empty subtitle passes nothing, so the run would refuse; force the flags to
-  // see what a run over no lines writes.
+  // The flags stay down, so the run would refuse; force them to see what a run over no lines writes.
   session_.Flags.SubtitleReady = session_.Flags.WidthCheckPassed = true;
   session_.Start();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kCompleted);
@@ -182,6 +194,25 @@ TEST_F(ConversionSessionTest, EmptySubtitleGivesHeaderOnlyIndexAndEmptySub) {
   EXPECT_TRUE(idx.ends_with("# Vob/Cell ID: 1, 1 (PTS: 0)\r\n"));
   EXPECT_EQ(fs::file_size(dir_ / "empty.sub"), 0u);
   EXPECT_TRUE(fs::exists(dir_ / "empty.Quilldeck_Help.txt"));
+}
+
+// Display times a unit cannot hold are cut to fit, never wrapped, and each such line is named once the
+// run has ended: one message for the run, not a box per line.
+TEST_F(ConversionSessionTest, DisplayTimesBeyondAUnitAreCutAndNamed) {
+  const fs::path path = dir_ / "film.srt";
+  std::ofstream(path, std::ios::binary) << "1\r\n00:00:01,000 --> 00:00:02,000\r\nSame start\r\n\r\n"
+                                           "2\r\n00:00:01,000 --> 00:00:03,000\r\nSame start\r\n\r\n"
+                                           "3\r\n00:00:09,000 --> 00:00:05,000\r\nBackwards\r\n\r\n"
+                                           "4\r\n00:00:10,000 --> 00:30:00,000\r\nHalf an hour\r\n";
+  Load(path.string());
+  session_.Start();
+  ASSERT_EQ(session_.LastOutcome(), RunOutcome::kCompleted);
+  // The note, then the help file's text as after every run in the window.
+  ASSERT_EQ(feedback_.messages.size(), 2u);
+  EXPECT_EQ(feedback_.messages[0],
+            "line 2: shown for 0 ms instead of -50 ms: the next subtitle starts too soon\r\n"
+            "line 10: shown for 0 ms instead of -4000 ms: its end comes before its start\r\n"
+            "line 14: shown for 745643 ms instead of 1790000 ms, the longest a DVD subtitle can stay");
 }
 
 TEST_F(ConversionSessionTest, RefusalsWriteNothing) {
@@ -204,7 +235,9 @@ TEST_F(ConversionSessionTest, UnwritableOutputEndsTheRunWithTheErrorAndReturnsTo
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kFailed);
   EXPECT_TRUE(session_.RunStopped());
   ASSERT_EQ(feedback_.messages.size(), 1u);
-  EXPECT_FALSE(session_.LastError().empty());
+  // The error names the file that could not be written, not only the system's reason.
+  EXPECT_TRUE(session_.LastError().starts_with((dir_ / "film.idx").string() + ": ")) << session_.LastError();
+  EXPECT_EQ(feedback_.messages[0], session_.LastError());
   EXPECT_FALSE(fs::exists(dir_ / "film.Quilldeck_Help.txt"));
 }
 
