@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "job/user_feedback.h"
@@ -68,6 +69,9 @@ class TSubtitle {
   bool Utf8Bom() const { return utf8_bom_; }
 
   void Clear() { lines_.clear(); }
+  // The tolerant reader hands over finished lines (texts already valid UTF-8) and says when it is done.
+  void AddReadLine(TSubtitleLine line) { lines_.push_back(std::move(line)); }
+  void SetLoaded(bool loaded) { loaded_ = loaded; }
   void AddLine(std::string start_ms, std::string end_ms, std::string text1, std::string text2,
                std::string text3);
 
