@@ -151,12 +151,13 @@ Arrow FindArrow(std::string_view line) {
   return {};
 }
 
-// A line that is meant as a timing line: an arrow with only time characters before it.
+// A line that is meant as a timing line: a digit or a sign first and an arrow after a digit. Whether
+// its times can be read is decided later, so that a damaged one is reported rather than taken as text.
 bool IsTimingCandidate(std::string_view line) {
   const Arrow arrow = FindArrow(line);
   if (arrow.begin == std::string_view::npos) return false;
   const std::string_view left = Trim(line.substr(0, arrow.begin));
-  return !left.empty() && left.find_first_not_of("0123456789:,.- \t") == std::string_view::npos;
+  return !left.empty() && (IsDigit(left.front()) || left.front() == '-');
 }
 
 struct Timing {

@@ -68,6 +68,8 @@ inline std::vector<TSubtitleLine> Entries(const TSubtitle& subtitle) {
 
 namespace quilldeck {
 
+inline void PrintTo(const TTextSpan& span, std::ostream* os) { *os << "[" << span.Text << "]" << span.Style; }
+
 inline void PrintTo(const TSubtitleLine& line, std::ostream* os) {
   *os << "{" << line.StartMs << ", " << line.EndMs << ", \"" << line.Text1 << "\", \"" << line.Text2
       << "\", \"" << line.Text3 << "\"}";
