@@ -30,6 +30,7 @@
 #include "render/cpu_features.h"
 #include "render/font_match.h"
 #include "render/text_engine.h"
+#include "subtitle/text_encoding.h"
 #include "vobsub/conversion_session.h"
 
 namespace quilldeck {
@@ -201,6 +202,8 @@ struct ConvertOptions {
   bool verbose = false;
   std::string render_mode = "dilation";
   std::string simd = "auto";
+  bool design_reader = false, strict = false;
+  std::string encoding;
 };
 
 int IndexOf(std::span<const std::string_view> list, std::string_view text) {
@@ -274,12 +277,18 @@ ConversionSettings SettingsFromOptions(const ConvertOptions& o) {
   if (!o.outline_color.empty())
     s.SelectColorOutline(ColorIndex(s.ColorOutline, o.outline_color, "--outline-color"));
   if (!o.text_color.empty()) s.SelectColorText(ColorIndex(s.ColorText, o.text_color, "--text-color"));
+  s.TolerantReader = !o.design_reader;
+  s.StrictReading = o.strict;
+  s.Encoding = o.encoding;
+  if (!o.encoding.empty() && !IsKnownEncoding(o.encoding))
+    throw InputError("--encoding " + o.encoding + " is not an encoding ICU knows (e.g. windows-1251, GBK)");
   return s;
 }
 
 struct FileResult {
   bool ok = false;
   std::string reason;
+  std::string read_as;  // form and encoding the tolerant reader found
 };
 
 FileResult ConvertOne(TextEngine& engine, const ConversionSettings& settings, RenderMode mode,
@@ -305,7 +314,10 @@ FileResult ConvertOne(TextEngine& engine, const ConversionSettings& settings, Re
   session.ButtonGenerateClick();
   switch (session.LastOutcome()) {
     case RunOutcome::kCompleted:
-      return {true, session.OutputName(".idx")};
+      return {true, session.OutputName(".idx"),
+              session.LastReadForm().empty()
+                  ? ""
+                  : " (read as " + session.LastReadForm() + " in " + session.LastReadEncoding() + ")"};
     case RunOutcome::kFailed:
       return {false, session.LastError()};
     default:
@@ -359,8 +371,8 @@ int RunConvert(const ConvertOptions& options) {
   if (options.verbose) {
     for (int i = 0; i < files; ++i) {
       if (results[static_cast<size_t>(i)].ok)
-        std::printf("%s -> %s\n", options.files[static_cast<size_t>(i)].c_str(),
-                    results[static_cast<size_t>(i)].reason.c_str());
+        std::printf("%s -> %s%s\n", options.files[static_cast<size_t>(i)].c_str(),
+                    results[static_cast<size_t>(i)].reason.c_str(), results[static_cast<size_t>(i)].read_as.c_str());
     }
   }
   if (failed > 0) {
@@ -394,7 +406,7 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
   ConvertOptions o;
   CLI::App* convert = app.add_subcommand("convert", "Convert subtitle files into VobSub pairs beside them");
-  convert->add_option("FILE", o.files, "SRT, TXT or SUB subtitle files")
+  convert->add_option("FILE", o.files, "SRT, WebVTT or frame-based TXT/SUB subtitle files")
       ->required()
       ->check(CLI::ExistingFile);
   convert->add_option("--fps", o.fps, "Frame rate: 23.976, 24.000, 25.000 (PAL 720x576), 29.970, 30.000")
@@ -430,7 +442,10 @@ int Main(int argc, char** argv) {
   convert->add_option("--output-dir", o.output_dir, "Write the files here instead of beside each subtitle");
   convert->add_option("-j,--jobs", o.jobs, "Files converted at once (default: number of cores)")
       ->check(CLI::Range(1, 256));
-  convert->add_flag("-v,--verbose", o.verbose, "Print each written index file on stdout");
+  convert->add_flag("-v,--verbose", o.verbose, "Print each written index file, and the form and encoding read");
+  convert->add_option("--encoding", o.encoding, "Read the subtitles in this encoding (e.g. windows-1251, GBK)");
+  convert->add_flag("--strict", o.strict, "A subtitle the reader would skip or change is an error");
+  convert->add_flag("--design-reader", o.design_reader, "Read with the exact SRT and frame-based readers");
   // The literal repeated drawing of the rings: the same bytes, many times slower. Kept for checking the
   // fast path and for the benchmarks, so it stays out of the help.
   convert->add_option("--render-mode", o.render_mode, "dilation (default) or repeated")

@@ -33,6 +33,9 @@ constexpr const char* kOutlineWidth = "OutlineWidth";
 constexpr const char* kMethod = "Method";
 constexpr const char* kImagePalPath = "ImagePALPath";
 constexpr const char* kImageNtscPath = "ImageNTSCPath";
+// Written once they leave their defaults, so that a file of the sixteen keys above stays as it was.
+constexpr const char* kReadRealWorldFiles = "ReadRealWorldFiles";
+constexpr const char* kEncoding = "Encoding";
 
 // What a key that is missing gives. They are the values of an empty file, not the Defaults button's.
 constexpr int kMissingIndex = 0;
@@ -119,6 +122,7 @@ class SettingsIni {
   std::string Text(const char* key, const char* missing) const {
     return ini_.GetValue(kSection, key, missing);
   }
+  bool Has(const char* key) const { return ini_.GetValue(kSection, key, nullptr) != nullptr; }
 
   void Set(const char* key, const std::string& value) {
     ini_.SetValue(kSection, key, Storable(value).c_str());
@@ -168,6 +172,8 @@ void LoadSettings(ConversionSettings& settings, const std::string& path) {
   settings.SetMethodFromText(ini.Text(kMethod, kMissingMethod), /*any_other_is_safe=*/false);
   settings.ImagePALPath = WithoutDoubleQuotes(ini.Text(kImagePalPath, ""));
   settings.ImageNTSCPath = WithoutDoubleQuotes(ini.Text(kImageNtscPath, ""));
+  settings.TolerantReader = ini.Int(kReadRealWorldFiles, 0) != 0;
+  settings.Encoding = ini.Text(kEncoding, "");
 }
 
 void SaveSettings(const ConversionSettings& settings, const std::string& path) {
@@ -197,6 +203,8 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   ini.Set(kMethod, settings.MethodText());
   ini.Set(kImagePalPath, Quoted(settings.ImagePALPath));
   ini.Set(kImageNtscPath, Quoted(settings.ImageNTSCPath));
+  if (settings.TolerantReader || ini.Has(kReadRealWorldFiles)) ini.Set(kReadRealWorldFiles, settings.TolerantReader ? 1 : 0);
+  if (!settings.Encoding.empty() || ini.Has(kEncoding)) ini.Set(kEncoding, settings.Encoding);
 
   ReplaceFileContents(path, ini.Save());
 }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <array>
 
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -24,6 +26,11 @@ class TFormColorOptions : public QDialog {
   // Selects the button of `method`; a method outside 0..3 selects nothing new.
   void SetMethod(int method);
 
+  // How subtitle files are read: the tolerant reader or the exact ones, and the encoding ("" finds it).
+  bool TolerantReader() const;
+  QString Encoding() const;
+  void SetReading(bool tolerant, const QString& encoding);
+
   static QString DescriptionText(int method);
   static QString InfoText();
 
@@ -36,6 +43,9 @@ class TFormColorOptions : public QDialog {
   QGroupBox* GroupBoxInfo = nullptr;
   QPushButton* BitBtnDownloadIfo = nullptr;
   QPushButton* BitBtnClose = nullptr;
+  QGroupBox* GroupBoxReading = nullptr;
+  QCheckBox* CheckBoxReadRealWorldFiles = nullptr;
+  QComboBox* ComboBoxEncoding = nullptr;
 
   void BitBtnCloseClick();
   void BitBtnDownloadIfoClick();
@@ -45,6 +55,8 @@ class TFormColorOptions : public QDialog {
   void methodChanged(int method);
   // The Close button: the main window refills its colour lists for Method().
   void refreshColorBoxes();
+  // The reading check box or the encoding changed (by the user or by SetReading).
+  void readingChanged();
 
  private:
   std::array<QRadioButton*, 4> buttons_{};

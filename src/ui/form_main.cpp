@@ -66,6 +66,7 @@ const QString kCaptionLoading = QStringLiteral("Quilldeck By Brenholt Loading Su
 const QString kCaptionChecking = QStringLiteral("Quilldeck By Brenholt Checking Subtitle Length...");
 const QString kLoadSrtText = QStringLiteral("Load SRT");
 const QString kSubtitleFilter = QStringLiteral("*.srt;*.txt (*.srt *.txt)");
+const QString kTolerantSubtitleFilter = QStringLiteral("Subtitles (*.srt *.txt *.sub *.vtt);;All files (*)");
 const QString kPalDialogTitle = QStringLiteral("Load 720x576 PAL image");
 const QString kPalDialogFilter = QStringLiteral("Load your PAL 720x576 BMP (*.bmp)");
 const QString kNtscDialogTitle = QStringLiteral("Load 720x480 NTSC image");
@@ -153,6 +154,10 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
   connect(form_color_options_, &TFormColorOptions::methodChanged, this,
           [this](int method) { session_.Settings.Method = method; });
   connect(form_color_options_, &TFormColorOptions::refreshColorBoxes, this, &TFormMain::RefreshColorBoxes);
+  connect(form_color_options_, &TFormColorOptions::readingChanged, this, [this] {
+    session_.Settings.TolerantReader = form_color_options_->TolerantReader();
+    session_.Settings.Encoding = form_color_options_->Encoding().toStdString();
+  });
 
   session_.OnLineRendered = [this](const TLinePicture& picture) {
     preview_image_ = ImageFromPicture(picture);
@@ -388,6 +393,8 @@ void TFormMain::FormActivate() {
 void TFormMain::ActivateInteractive() {
   Guarded([this] { LoadSettings(session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->SetReading(session_.Settings.TolerantReader,
+                                  QString::fromStdString(session_.Settings.Encoding));
   ShowSettings();
   LoadPreviewBackground();
   RefreshColorBoxes();
@@ -432,7 +439,9 @@ bool TFormMain::LoadSubtitle() {
   session_.Flags.WidthCheckPassed = false;
   EditLoadSrt->setText(kLoadSrtText);
   if (!session_.Flags.CommandLineMode) {
-    open_dialog_sub_ = dialogs_->OpenFile(this, QString(), kSubtitleFilter, open_dialog_sub_);
+    open_dialog_sub_ = dialogs_->OpenFile(
+        this, QString(), session_.Settings.TolerantReader ? kTolerantSubtitleFilter : kSubtitleFilter,
+        open_dialog_sub_);
   }
   if (open_dialog_sub_.isEmpty()) return true;
   // Let the window repaint where the dialog was.

@@ -15,6 +15,7 @@
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/width_check.h"
+#include "subtitle/tolerant_reader.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
 #include "vobsub/palette.h"
@@ -111,7 +112,20 @@ bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
   Flags.WidthCheckPassed = false;
   Settings.SubtitleFileName = file_name;
   subtitle_ = std::make_unique<TSubtitle>();
-  subtitle_->LoadFromFile(file_name, true, feedback_);
+  last_read_form_.clear();
+  last_read_encoding_.clear();
+  if (!Settings.TolerantReader) {
+    subtitle_->LoadFromFile(file_name, true, feedback_);
+    return subtitle_->Loaded();
+  }
+  ReadOptions options;
+  options.Encoding = Settings.Encoding;
+  options.Language = Settings.LanguageCode();
+  options.Fps = TryParseDouble(Settings.FpsText()).value_or(0);
+  options.Strict = Settings.StrictReading;
+  const ReadResult read = LoadTolerant(*subtitle_, file_name, options, feedback_);
+  last_read_form_ = FormName(read.Form);
+  last_read_encoding_ = read.Encoding;
   return subtitle_->Loaded();
 }
 

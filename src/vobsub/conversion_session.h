@@ -48,6 +48,9 @@ class ConversionSession {
   // and loads `file_name` into it. Returns Loaded(). Errors of the readers pass through (FileError,
   // InputError); the subtitle then keeps what was read before the error, and the flags stay false.
   bool LoadSubtitleFile(const std::string& file_name);
+  // What the tolerant reader found in the last load (form and encoding); empty after the exact readers.
+  const std::string& LastReadForm() const { return last_read_form_; }
+  const std::string& LastReadEncoding() const { return last_read_encoding_; }
   // The width check over the loaded subtitle (after the caller has filled its preview list).
   void CheckLoadedSubtitle();
   // The text a preview-list row shows for a line: Text1, or Text1 "|" Text2.
@@ -93,6 +96,8 @@ class ConversionSession {
   TLineLayers layers_;
   std::vector<uint8_t> unit_;
   std::vector<uint8_t> packs_;
+  std::string last_read_form_;
+  std::string last_read_encoding_;
   RunOutcome last_outcome_ = RunOutcome::kIdle;
   std::string last_error_;
 };
