@@ -544,6 +544,10 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
       return result;
   }
   if (!result.Refusal.empty()) return result;
+  if (result.Lines.empty()) {
+    result.Refusal = "\"" + std::string(name) + "\" holds no subtitle that can be read.";
+    return result;
+  }
   // The run reads the cues in time order; a file that is not is put in order, with a word.
   const auto start_of = [](const TSubtitleLine& line) { return ParseInt64(line.StartMs); };
   for (size_t k = 1; k < result.Lines.size(); ++k) {
@@ -562,13 +566,13 @@ ReadResult LoadTolerant(TSubtitle& subtitle, const std::string& file_name, const
   subtitle.Clear();
   subtitle.SetLoaded(false);
   ReadResult result = ReadSubtitleBytes(ReadWholeFile(file_name), file_name, options);
-  if (!result.Refusal.empty()) {
-    feedback.ShowMessage(result.Refusal);
-    return result;
-  }
   if (!result.Warnings.empty()) {
     if (options.Strict) throw InputError(JoinedWarnings(result.Warnings));
     feedback.ShowMessage(JoinedWarnings(result.Warnings));
+  }
+  if (!result.Refusal.empty()) {
+    feedback.ShowMessage(result.Refusal);
+    return result;
   }
   for (TSubtitleLine& line : result.Lines) subtitle.AddReadLine(std::move(line));
   result.Lines.clear();

@@ -135,16 +135,16 @@ TEST(TolerantReaderTest, SkippedAndChangedCuesAreReportedWithTheirLines) {
        "6000-7000:B", "film.srt:5: a negative time; subtitle skipped\n"},
       {"damaged timing", "1\n00:00:0l,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
        "3000-4000:B", "film.srt:2: unreadable timing line \"00:00:0l,000 --> 00:00:02,000\"; subtitle skipped\n"},
-      {"ends before it starts", "1\n00:00:05,000 --> 00:00:04,000\nA\n", "",
-       "film.srt:1: the subtitle ends before it starts; skipped\n"},
+      {"ends before it starts", "1\n00:00:05,000 --> 00:00:04,000\nA\n\n2\n00:00:06,000 --> 00:00:07,000\nB\n",
+       "6000-7000:B", "film.srt:1: the subtitle ends before it starts; skipped\n"},
       {"no text", "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n", "3000-4000:B",
        "film.srt:1: a subtitle without text; skipped\n"},
-      {"only markup", "1\n00:00:01,000 --> 00:00:02,000\n<i></i>{\\an8}\n", "",
-       "film.srt:1: a subtitle without text; skipped\n"},
+      {"only markup", "1\n00:00:01,000 --> 00:00:02,000\n<i></i>{\\an8}\n\n2\n00:00:06,000 --> 00:00:07,000\nB\n",
+       "6000-7000:B", "film.srt:1: a subtitle without text; skipped\n"},
       {"text before the first cue", "Created by nobody\n\n1\n00:00:01,000 --> 00:00:02,000\nA\n", "1000-2000:A",
        "film.srt:1: text before the first subtitle ignored\n"},
-      {"beyond 32 bits", "1\n999:00:00,000 --> 999:00:01,000\nA\n", "",
-       "film.srt:1: a time beyond 596 hours; subtitle skipped\n"},
+      {"beyond 32 bits", "1\n00:00:06,000 --> 00:00:07,000\nB\n\n2\n999:00:00,000 --> 999:00:01,000\nA\n",
+       "6000-7000:B", "film.srt:5: a time beyond 596 hours; subtitle skipped\n"},
       {"out of order", "1\n00:00:05,000 --> 00:00:06,000\nB\n\n2\n00:00:01,000 --> 00:00:02,000\nA\n",
        "1000-2000:A / 5000-6000:B", "film.srt:5: the subtitle starts before the one above it; all sorted by start time\n"},
   };
@@ -153,7 +153,12 @@ TEST(TolerantReaderTest, SkippedAndChangedCuesAreReportedWithTheirLines) {
     const ReadResult result = Read(c.text);
     EXPECT_EQ(Cues(result), c.cues);
     EXPECT_EQ(Warnings(result), c.warning);
+    EXPECT_EQ(result.Refusal, "");
   }
+  // Nothing left to convert: the file is refused, and the warnings still say why.
+  const ReadResult nothing = Read("1\n00:00:0a,000 --> 00:00:02,000\nx\n");
+  EXPECT_EQ(nothing.Refusal, "\"film.srt\" holds no subtitle that can be read.");
+  EXPECT_EQ(nothing.Warnings.size(), 1u);
 }
 
 TEST(TolerantReaderTest, FrameFormRateLineIsNeverACue) {
