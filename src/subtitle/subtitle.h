@@ -69,8 +69,8 @@ class TSubtitle {
   bool Utf8Bom() const { return utf8_bom_; }
 
   void Clear() { lines_.clear(); }
-  // The tolerant reader hands over finished lines (texts already valid UTF-8) and says when it is done.
-  void AddReadLine(TSubtitleLine line) { lines_.push_back(std::move(line)); }
+  // The tolerant reader hands over all its finished lines (texts already valid UTF-8) at once.
+  void SetReadLines(std::vector<TSubtitleLine> lines) { lines_ = std::move(lines); }
   void SetLoaded(bool loaded) { loaded_ = loaded; }
   void AddLine(std::string start_ms, std::string end_ms, std::string text1, std::string text2,
                std::string text3);

@@ -85,11 +85,33 @@ TagMeaning MeaningOf(std::string_view name) {
   return {};
 }
 
+// Bytes that may start markup, as tables: a plain row is then found at a glance per byte.
+constexpr std::array<bool, 256> MarkupStartTable(std::string_view starts) {
+  std::array<bool, 256> table{};
+  for (const char c : starts) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kMarkupStart = MarkupStartTable("<&{\\");
+constexpr std::array<bool, 256> kWebVttMarkupStart = MarkupStartTable("<&");
+
 class MarkupParser {
  public:
-  explicit MarkupParser(MarkupDialect dialect) : dialect_(dialect) {}
+  MarkupParser(MarkupDialect dialect, size_t rows) : dialect_(dialect) { block_.Rows.reserve(rows); }
 
   void Row(std::string_view row) {
+    if (IsPlain(row)) {
+      // Most rows hold no markup at all: one span, without the byte-by-byte walk.
+      size_t from = 0, to = row.size();
+      while (from < to && IsBlank(row[from])) ++from;
+      while (to > from && IsBlank(row[to - 1])) --to;
+      if (from < to) {
+        TTextSpan& span = block_.Rows.emplace_back().emplace_back();
+        span.Text = row.substr(from, to - from);
+        span.Style = Style();
+      }
+      row_style_ = 0;
+      return;
+    }
     size_t i = 0;
     if (dialect_ == MarkupDialect::kFrame) i = FrameCodes(row);
     while (i < row.size()) {
@@ -124,6 +146,15 @@ class MarkupParser {
   TTextBlock Finish() { return std::move(block_); }
 
  private:
+  bool IsPlain(std::string_view row) const {
+    if (dialect_ == MarkupDialect::kFrame && !row.empty() && row[0] == '/') return false;
+    const auto& table = dialect_ == MarkupDialect::kWebVtt ? kWebVttMarkupStart : kMarkupStart;
+    for (const char c : row) {
+      if (table[static_cast<unsigned char>(c)]) return false;
+    }
+    return true;
+  }
+
   bool MayStartMarkup(char c) const {
     return c == '<' || c == '&' || (dialect_ != MarkupDialect::kWebVtt && (c == '{' || c == '\\'));
   }
@@ -347,7 +378,7 @@ class MarkupParser {
 }  // namespace
 
 TTextBlock ParseMarkup(std::span<const std::string_view> rows, MarkupDialect dialect) {
-  MarkupParser parser(dialect);
+  MarkupParser parser(dialect, rows.size());
   for (const std::string_view row : rows) parser.Row(row);
   return parser.Finish();
 }

@@ -4,6 +4,8 @@
 #include <unicode/ucsdet.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "job/errors.h"
@@ -61,7 +63,6 @@ std::string_view UsualCodePage(std::string_view language) {
 std::string_view WidenedCodePage(std::string_view name) {
   if (name == "ISO-8859-1") return "windows-1252";
   if (name == "EUC-KR") return "windows-949";
-  if (name == "GB18030") return "GB18030";
   return name;
 }
 
@@ -72,6 +73,13 @@ struct ConverterCloser {
   void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
+// A detector's answer that can be a subtitle file's encoding: not a UTF form (a file in one has a mark
+// or is valid UTF-8 and never gets here), not the EBCDIC pages it reports with a direction ("IBM424_rtl"),
+// and one a converter exists for.
+bool IsUsableDetection(std::string_view name) {
+  return !name.starts_with("UTF-") && !name.starts_with("IBM42") && IsKnownEncoding(name);
+}
+
 std::string Detect(std::string_view bytes, std::string_view language) {
   UErrorCode status = U_ZERO_ERROR;
   const std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
@@ -80,27 +88,30 @@ std::string Detect(std::string_view bytes, std::string_view language) {
   ucsdet_setText(detector.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
   int32_t count = 0;
   const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
-  if (U_FAILURE(status) || count == 0) return std::string(UsualCodePage(language));
-  const int32_t best = ucsdet_getConfidence(matches[0], &status);
-  if (best < kWeakConfidence && !language.empty()) return std::string(UsualCodePage(language));
-  const UCharsetMatch* chosen = matches[0];
-  if (!language.empty()) {
-    for (int32_t i = 0; i < count; ++i) {
-      if (ucsdet_getConfidence(matches[i], &status) + kHintMargin < best) break;
-      const char* match_language = ucsdet_getLanguage(matches[i], &status);
-      if (match_language != nullptr && language == match_language) {
-        chosen = matches[i];
-        break;
-      }
+  if (U_FAILURE(status)) return std::string(UsualCodePage(language));
+  // The matches come best first; the first usable one wins unless a match of the hinted language is
+  // nearly as good.
+  const char* chosen = nullptr;
+  int32_t best = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    UErrorCode match_status = U_ZERO_ERROR;
+    const char* name = ucsdet_getName(matches[i], &match_status);
+    const int32_t confidence = ucsdet_getConfidence(matches[i], &match_status);
+    if (U_FAILURE(match_status) || name == nullptr || !IsUsableDetection(name)) continue;
+    if (chosen == nullptr) {
+      chosen = name;
+      best = confidence;
+      if (language.empty()) break;
+    }
+    if (confidence + kHintMargin < best) break;
+    const char* match_language = ucsdet_getLanguage(matches[i], &match_status);
+    if (U_SUCCESS(match_status) && match_language != nullptr && language == match_language) {
+      chosen = name;
+      break;
     }
   }
-  const char* name = ucsdet_getName(chosen, &status);
-  if (U_FAILURE(status) || name == nullptr) return std::string(UsualCodePage(language));
-  // The detector also offers UTF-8 and the UTF-16/32 forms; without a mark and with invalid UTF-8 they
-  // are never right here.
-  const std::string_view found(name);
-  if (found.starts_with("UTF-")) return std::string(UsualCodePage(language));
-  return std::string(WidenedCodePage(found));
+  if (chosen == nullptr || (best < kWeakConfidence && !language.empty())) return std::string(UsualCodePage(language));
+  return std::string(WidenedCodePage(chosen));
 }
 
 std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
@@ -109,18 +120,53 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
   if (U_FAILURE(status)) throw InputError("\"" + encoding + "\" is not a known encoding");
   const std::unique_ptr<UConverter, ConverterCloser> to(ucnv_open("UTF-8", &status));
   if (U_FAILURE(status)) throw InputError("the UTF-8 converter is missing");
-  // No input byte of any encoding yields more than three bytes of UTF-8 (four-byte characters come
-  // from at least two input bytes, or four in UTF-32).
-  std::string out(bytes.size() * 3 + 4, '\0');
-  char* target = out.data();
-  const char* source = bytes.data();
-  ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source, bytes.data() + bytes.size(),
-                 nullptr, nullptr, nullptr, nullptr, true, true, &status);
-  if (U_FAILURE(status)) throw InputError("the text cannot be read as " + encoding);
-  out.resize(static_cast<size_t>(target - out.data()));
+  // Three bytes of UTF-8 per input byte hold the text of every common encoding; a converter that needs
+  // more gets more.
+  std::string out;
+  for (size_t capacity = bytes.size() * 3 + 4;; capacity *= 2) {
+    out.resize(capacity);
+    char* target = out.data();
+    const char* source = bytes.data();
+    status = U_ZERO_ERROR;
+    ucnv_resetToUnicode(from.get());
+    ucnv_resetFromUnicode(to.get());
+    ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source, bytes.data() + bytes.size(),
+                   nullptr, nullptr, nullptr, nullptr, true, true, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+    if (U_FAILURE(status)) throw InputError("the text cannot be read as " + encoding);
+    out.resize(static_cast<size_t>(target - out.data()));
+    break;
+  }
   // A mark the caller's encoding did not expect comes out as U+FEFF at the front.
   if (out.starts_with(kUtf8Bom)) out.erase(0, kUtf8Bom.size());
   return out;
+}
+
+// Valid UTF-8, checked run by run: every multi-byte sequence lies within one run of bytes from 80 on,
+// and the ASCII between the runs, most of a subtitle file, is passed over eight bytes at a time.
+bool IsMostlyAsciiValidUtf8(std::string_view bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  const auto high = [&](size_t at) { return static_cast<unsigned char>(bytes[at]) >= 0x80; };
+  size_t i = 0;
+  while (i < bytes.size()) {
+    uint64_t word;
+    if (i + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & kHighBits) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    if (!high(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < bytes.size() && high(end)) ++end;
+    if (!IsValidUtf8(bytes.substr(i, end - i))) return false;
+    i = end;
+  }
+  return true;
 }
 
 // UTF-16 without a mark shows as zero bytes in every other place of mostly-Latin text (digits, arrows
@@ -169,7 +215,7 @@ DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encodin
     result.Utf8 = ConvertToUtf8(bytes, result.Encoding);
     return result;
   }
-  if (IsValidUtf8(bytes)) {
+  if (IsMostlyAsciiValidUtf8(bytes)) {
     result.Encoding = "UTF-8";
     result.Utf8 = bytes;
     return result;

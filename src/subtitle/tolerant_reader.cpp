@@ -1,6 +1,7 @@
 #include "subtitle/tolerant_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -61,15 +62,20 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   text = text.substr(0, text.find(kEndOfText));
   std::vector<std::string_view> lines;
   lines.reserve(text.size() / 24 + 1);
+  // The next LF and the next CR, each found with one fast search and looked for again once passed.
+  size_t lf = text.find('\n');
+  size_t cr = text.find('\r');
   size_t start = 0;
   while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
+    if (lf != std::string_view::npos && lf < start) lf = text.find('\n', start);
+    if (cr != std::string_view::npos && cr < start) cr = text.find('\r', start);
+    const size_t end = std::min(lf, cr);
     if (end == std::string_view::npos) {
       lines.push_back(text.substr(start));
       break;
     }
     lines.push_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    start = end + (end == cr && end + 1 == lf ? 2 : 1);
   }
   return lines;
 }
@@ -181,9 +187,22 @@ std::optional<Timing> ParseTimingLine(std::string_view line) {
 
 // --- Cues
 
+// A time already known to lie within 0 and the 32-bit limit, as canonical decimal text.
+std::string MsText(int64_t ms) {
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), ms);
+  return std::string(digits, written.ptr);
+}
+
 class CueSink {
  public:
-  CueSink(std::string_view name, ReadResult& result) : name_(name), result_(result) {}
+  CueSink(std::string_view name, ReadResult& result, size_t expected_cues) : name_(name), result_(result) {
+    result_.Lines.reserve(expected_cues);
+    starts_.reserve(expected_cues);
+  }
+
+  // The start of each stored cue, in storing order.
+  const std::vector<int64_t>& Starts() const { return starts_; }
 
   void Warn(int line, std::string_view text) {
     result_.Warnings.push_back(std::string(name_) + ":" + std::to_string(line) + ": " + std::string(text));
@@ -196,24 +215,29 @@ class CueSink {
     if (end < start) return Warn(line, "the subtitle ends before it starts; skipped");
     if (block.Rows.empty()) return Warn(line, "a subtitle without text; skipped");
     TSubtitleLine entry;
-    entry.StartMs = IntToText(start);
-    entry.EndMs = IntToText(end);
+    entry.StartMs = MsText(start);
+    entry.EndMs = MsText(end);
     std::string* texts[] = {&entry.Text1, &entry.Text2, &entry.Text3};
     for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r) *texts[r] = PlainText(block.Rows[r]);
     entry.Blocks.push_back(std::move(block));
     entry.SourceLine = line;
     result_.Lines.push_back(std::move(entry));
+    starts_.push_back(start);
   }
 
  private:
   std::string_view name_;
   ReadResult& result_;
+  std::vector<int64_t> starts_;
 };
 
 void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
   const size_t n = lines.size();
+  // Each line is looked at several times below (as text, and ahead of a blank line): decided once.
+  std::vector<uint8_t> timing(n);
+  for (size_t k = 0; k < n; ++k) timing[k] = IsTimingCandidate(lines[k]) ? 1 : 0;
   size_t i = 0;
-  while (i < n && !IsTimingCandidate(lines[i])) ++i;
+  while (i < n && !timing[i]) ++i;
   for (size_t k = 0; k < i; ++k) {
     // A block number right before the first timing line is expected; other text is not.
     if (IsBlankLine(lines[k]) || (k + 1 == i && IsNumberLine(lines[k]))) continue;
@@ -228,14 +252,13 @@ void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
     rows.clear();
     size_t last_row_index = 0;
     size_t j = i + 1;
-    while (j < n && !IsTimingCandidate(lines[j])) {
+    while (j < n && !timing[j]) {
       if (IsBlankLine(lines[j])) {
         size_t k = j + 1;
         while (k < n && IsBlankLine(lines[k])) ++k;
         // A blank line ends the cue when the next block follows, with or without its number;
         // otherwise it stands inside the cue's text.
-        if (k >= n || IsTimingCandidate(lines[k]) ||
-            (IsNumberLine(lines[k]) && k + 1 < n && IsTimingCandidate(lines[k + 1]))) {
+        if (k >= n || timing[k] || (IsNumberLine(lines[k]) && k + 1 < n && timing[k + 1])) {
           j = k;
           break;
         }
@@ -249,15 +272,15 @@ void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
     // Without a blank line between blocks, the next block's number ends up as the last row.
     if (j < n && !rows.empty() && last_row_index + 1 == j && IsNumberLine(rows.back())) rows.pop_back();
 
-    const auto timing = ParseTimingLine(lines[timing_index]);
-    if (!timing) {
+    const auto parsed = ParseTimingLine(lines[timing_index]);
+    if (!parsed) {
       sink.Warn(static_cast<int>(timing_index) + 1,
                 "unreadable timing line \"" + std::string(Trim(lines[timing_index])) + "\"; subtitle skipped");
     } else {
-      sink.Add(cue_line, timing->start, timing->end, ParseMarkup(rows, MarkupDialect::kSrt));
+      sink.Add(cue_line, parsed->start, parsed->end, ParseMarkup(rows, MarkupDialect::kSrt));
     }
     i = j;
-    while (i < n && !IsTimingCandidate(lines[i])) ++i;
+    while (i < n && !timing[i]) ++i;
   }
 }
 
@@ -528,7 +551,8 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
   result.Encoding = std::move(decoded.Encoding);
   result.Form = DetectForm(decoded.Utf8);
   const std::vector<std::string_view> lines = SplitLines(decoded.Utf8);
-  CueSink sink(name, result);
+  // An SRT cue takes four lines or so; a frame-based one, one.
+  CueSink sink(name, result, result.Form == SubtitleForm::kFrame ? lines.size() : lines.size() / 4 + 1);
   switch (result.Form) {
     case SubtitleForm::kSrt:
       ReadSrt(lines, sink);
@@ -549,14 +573,14 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     return result;
   }
   // The run reads the cues in time order; a file that is not is put in order, with a word.
-  const auto start_of = [](const TSubtitleLine& line) { return ParseInt64(line.StartMs); };
-  for (size_t k = 1; k < result.Lines.size(); ++k) {
-    if (start_of(result.Lines[k]) < start_of(result.Lines[k - 1])) {
-      sink.Warn(result.Lines[k].SourceLine, "the subtitle starts before the one above it; all sorted by start time");
-      std::stable_sort(result.Lines.begin(), result.Lines.end(),
-                       [&](const TSubtitleLine& a, const TSubtitleLine& b) { return start_of(a) < start_of(b); });
-      break;
-    }
+  const std::vector<int64_t>& starts = sink.Starts();
+  const auto unordered = std::is_sorted_until(starts.begin(), starts.end());
+  if (unordered != starts.end()) {
+    sink.Warn(result.Lines[static_cast<size_t>(unordered - starts.begin())].SourceLine,
+              "the subtitle starts before the one above it; all sorted by start time");
+    const auto start_of = [](const TSubtitleLine& line) { return ParseInt64(line.StartMs); };
+    std::stable_sort(result.Lines.begin(), result.Lines.end(),
+                     [&](const TSubtitleLine& a, const TSubtitleLine& b) { return start_of(a) < start_of(b); });
   }
   return result;
 }
@@ -574,7 +598,7 @@ ReadResult LoadTolerant(TSubtitle& subtitle, const std::string& file_name, const
     feedback.ShowMessage(result.Refusal);
     return result;
   }
-  for (TSubtitleLine& line : result.Lines) subtitle.AddReadLine(std::move(line));
+  subtitle.SetReadLines(std::move(result.Lines));
   result.Lines.clear();
   subtitle.SetLoaded(true);
   return result;
