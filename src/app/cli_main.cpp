@@ -277,6 +277,8 @@ ConversionSettings SettingsFromOptions(const ConvertOptions& o) {
   if (!o.outline_color.empty())
     s.SelectColorOutline(ColorIndex(s.ColorOutline, o.outline_color, "--outline-color"));
   if (!o.text_color.empty()) s.SelectColorText(ColorIndex(s.ColorText, o.text_color, "--text-color"));
+  if (o.design_reader && (o.strict || !o.encoding.empty()))
+    throw InputError("--encoding and --strict belong to the tolerant reader; --design-reader takes neither");
   s.TolerantReader = !o.design_reader;
   s.StrictReading = o.strict;
   s.Encoding = o.encoding;

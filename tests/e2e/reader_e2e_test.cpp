@@ -102,6 +102,8 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
       {"no rate line takes --fps", {"convert", "--fps", "25.000", "norate.txt"}, 0, "no frame-rate line", "norate.idx", 2},
       {"MPL2 is named", {"convert", "mpl2.srt"}, 1, "MPL2", "", 0},
       {"WebVTT", {"convert", "cues.vtt"}, 0, "", "cues.idx", 2},
+      {"the exact reader takes no encoding", {"convert", "--design-reader", "--encoding", "cp1251", "negative.srt"},
+       2, "--design-reader", "", 0},
       {"unknown encoding", {"convert", "--encoding", "no-such-page", "negative.srt"}, 2, "--encoding no-such-page", "", 0},
   };
   for (const Case& c : cases) {
