@@ -159,11 +159,15 @@ Arrow FindArrow(std::string_view line) {
 
 // A line that is meant as a timing line: a digit or a sign first and an arrow after a digit. Whether
 // its times can be read is decided later, so that a damaged one is reported rather than taken as text.
+// With a damaged arrow the start must show its milliseconds, so that a row such as "9:00 -> 17:00"
+// stays text.
 bool IsTimingCandidate(std::string_view line) {
   const Arrow arrow = FindArrow(line);
   if (arrow.begin == std::string_view::npos) return false;
   const std::string_view left = Trim(line.substr(0, arrow.begin));
-  return !left.empty() && (IsDigit(left.front()) || left.front() == '-');
+  if (left.empty() || (!IsDigit(left.front()) && left.front() != '-')) return false;
+  return Trim(line.substr(arrow.begin, arrow.end - arrow.begin)) == "-->" ||
+         left.find_first_of(",.") != std::string_view::npos;
 }
 
 struct Timing {
@@ -319,8 +323,10 @@ std::optional<FrameLine> ParseFrameHead(std::string_view line) {
 }
 
 int64_t FrameToMs(int64_t frame, double fps) {
-  // Halves go to the even neighbour, as the frame-based reader of the window rounds.
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(frame * kMsPerSecond) / fps));
+  // Halves go to the even neighbour, as the frame-based reader of the window rounds. A tiny rate can
+  // put the time beyond any integer; it is then only known to be too large.
+  const double ms = std::nearbyint(static_cast<double>(frame * kMsPerSecond) / fps);
+  return ms <= static_cast<double>(kMaxMs) ? static_cast<int64_t>(ms) : kMaxMs + 1;
 }
 
 void ReadFrameForm(const std::vector<std::string_view>& lines, const ReadOptions& options, std::string_view name,

@@ -92,6 +92,8 @@ TEST(TolerantReaderTest, BlocksAreFoundWithoutNumbersOrBlankLines) {
       {"many rows", "1\n00:00:01,000 --> 00:00:02,000\nr1\nr2\nr3\nr4\nr5\n", "1000-2000:r1|r2|r3|r4|r5"},
       {"lone CR ends", "1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB\r",
        "1000-2000:A / 3000-4000:B"},
+      {"a row that looks like times", "1\n00:00:01,000 --> 00:00:02,000\nOpen\n9:00 -> 17:00\n",
+       "1000-2000:Open|9:00 -> 17:00"},
       {"markup", "1\n00:00:01,000 --> 00:00:02,000\n<i>Je pr&eacute;sente</i> &amp; <b>moi</b>\n",
        "1000-2000:Je pr&eacute;sente & moi"},
   };
@@ -178,6 +180,8 @@ TEST(TolerantReaderTest, FrameFormRateLineIsNeverACue) {
        "frames per second\n"},
       {"23.976", "{1}{1}23.976\n{1}{100}A\n", 25, "42-4171:A", ""},
       {"control codes", "{1}{1}25\n{25}{50}{y:i}A|{Y:b}B\n", 25, "1000-2000:A|B", ""},
+      {"a rate so small no time fits", "{1}{1}0.0000001\n{0}{0}A\n{25}{50}B\n", 25, "0-0:A",
+       "film.srt:3: a time beyond 596 hours; subtitle skipped\n"},
       {"bad lines", "{1}{1}25\n{25}{50}A\nnot a line\n{75}{}no end\n", 25, "1000-2000:A",
        "film.srt:3: not a frame-based subtitle line; skipped\nfilm.srt:4: a subtitle without an end frame; "
        "skipped\n"},
