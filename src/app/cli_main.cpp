@@ -374,7 +374,8 @@ int RunConvert(const ConvertOptions& options) {
     for (int i = 0; i < files; ++i) {
       if (results[static_cast<size_t>(i)].ok)
         std::printf("%s -> %s%s\n", options.files[static_cast<size_t>(i)].c_str(),
-                    results[static_cast<size_t>(i)].reason.c_str(), results[static_cast<size_t>(i)].read_as.c_str());
+                    results[static_cast<size_t>(i)].reason.c_str(),
+                    results[static_cast<size_t>(i)].read_as.c_str());
     }
   }
   if (failed > 0) {
@@ -444,8 +445,10 @@ int Main(int argc, char** argv) {
   convert->add_option("--output-dir", o.output_dir, "Write the files here instead of beside each subtitle");
   convert->add_option("-j,--jobs", o.jobs, "Files converted at once (default: number of cores)")
       ->check(CLI::Range(1, 256));
-  convert->add_flag("-v,--verbose", o.verbose, "Print each written index file, and the form and encoding read");
-  convert->add_option("--encoding", o.encoding, "Read the subtitles in this encoding (e.g. windows-1251, GBK)");
+  convert->add_flag("-v,--verbose", o.verbose,
+                    "Print each written index file, and the form and encoding read");
+  convert->add_option("--encoding", o.encoding,
+                      "Read the subtitles in this encoding (e.g. windows-1251, GBK)");
   convert->add_flag("--strict", o.strict, "A subtitle the reader would skip or change is an error");
   convert->add_flag("--design-reader", o.design_reader, "Read with the exact SRT and frame-based readers");
   // The literal repeated drawing of the rings: the same bytes, many times slower. Kept for checking the

@@ -203,7 +203,8 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   ini.Set(kMethod, settings.MethodText());
   ini.Set(kImagePalPath, Quoted(settings.ImagePALPath));
   ini.Set(kImageNtscPath, Quoted(settings.ImageNTSCPath));
-  if (settings.TolerantReader || ini.Has(kReadRealWorldFiles)) ini.Set(kReadRealWorldFiles, settings.TolerantReader ? 1 : 0);
+  if (settings.TolerantReader || ini.Has(kReadRealWorldFiles))
+    ini.Set(kReadRealWorldFiles, settings.TolerantReader ? 1 : 0);
   if (!settings.Encoding.empty() || ini.Has(kEncoding)) ini.Set(kEncoding, settings.Encoding);
 
   ReplaceFileContents(path, ini.Save());

@@ -18,10 +18,18 @@ constexpr char32_t kMaxCodePoint = 0x10FFFF;
 constexpr std::array<int, 4> kStyleBits = {kStyleBold, kStyleItalic, kStyleUnderline, kStyleStrikeOut};
 enum StyleSlot { kBold, kItalic, kUnderline, kStrike, kNoSlot };
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -72,12 +80,23 @@ TagMeaning MeaningOf(std::string_view name) {
     TagMeaning meaning;
   };
   static constexpr std::array<Entry, 17> kTags = {{
-      {"i", {true, kItalic}},      {"em", {true, kItalic}},      {"b", {true, kBold}},
-      {"strong", {true, kBold}},   {"u", {true, kUnderline}},    {"s", {true, kStrike}},
-      {"strike", {true, kStrike}}, {"del", {true, kStrike}},     {"font", {true, kNoSlot}},
-      {"v", {true, kNoSlot}},      {"c", {true, kNoSlot}},       {"lang", {true, kNoSlot}},
-      {"ruby", {true, kNoSlot}},   {"rt", {true, kNoSlot}},      {"span", {true, kNoSlot}},
-      {"br", {true, kNoSlot, true}}, {"p", {true, kNoSlot}},
+      {"i", {true, kItalic}},
+      {"em", {true, kItalic}},
+      {"b", {true, kBold}},
+      {"strong", {true, kBold}},
+      {"u", {true, kUnderline}},
+      {"s", {true, kStrike}},
+      {"strike", {true, kStrike}},
+      {"del", {true, kStrike}},
+      {"font", {true, kNoSlot}},
+      {"v", {true, kNoSlot}},
+      {"c", {true, kNoSlot}},
+      {"lang", {true, kNoSlot}},
+      {"ruby", {true, kNoSlot}},
+      {"rt", {true, kNoSlot}},
+      {"span", {true, kNoSlot}},
+      {"br", {true, kNoSlot, true}},
+      {"p", {true, kNoSlot}},
   }};
   for (const Entry& entry : kTags) {
     if (entry.name == name) return entry.meaning;
@@ -349,11 +368,20 @@ class MarkupParser {
         int bits = 0;
         for (const char letter : row.substr(i + 3, close - i - 3)) {
           switch (Lower(letter)) {
-            case 'b': bits |= kStyleBold; break;
-            case 'i': bits |= kStyleItalic; break;
-            case 'u': bits |= kStyleUnderline; break;
-            case 's': bits |= kStyleStrikeOut; break;
-            default: break;
+            case 'b':
+              bits |= kStyleBold;
+              break;
+            case 'i':
+              bits |= kStyleItalic;
+              break;
+            case 'u':
+              bits |= kStyleUnderline;
+              break;
+            case 's':
+              bits |= kStyleStrikeOut;
+              break;
+            default:
+              break;
           }
         }
         (code == 'y' ? row_style_ : block_style_) |= bits;

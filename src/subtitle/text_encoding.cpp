@@ -110,7 +110,8 @@ std::string Detect(std::string_view bytes, std::string_view language) {
       break;
     }
   }
-  if (chosen == nullptr || (best < kWeakConfidence && !language.empty())) return std::string(UsualCodePage(language));
+  if (chosen == nullptr || (best < kWeakConfidence && !language.empty()))
+    return std::string(UsualCodePage(language));
   return std::string(WidenedCodePage(chosen));
 }
 
@@ -130,8 +131,8 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
     status = U_ZERO_ERROR;
     ucnv_resetToUnicode(from.get());
     ucnv_resetFromUnicode(to.get());
-    ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source, bytes.data() + bytes.size(),
-                   nullptr, nullptr, nullptr, nullptr, true, true, &status);
+    ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
+                   bytes.data() + bytes.size(), nullptr, nullptr, nullptr, nullptr, true, true, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(status)) throw InputError("the text cannot be read as " + encoding);
     out.resize(static_cast<size_t>(target - out.data()));
@@ -192,7 +193,8 @@ bool IsKnownEncoding(std::string_view encoding) {
   return U_SUCCESS(status);
 }
 
-DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encoding, std::string_view language) {
+DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encoding,
+                                std::string_view language) {
   DecodedText result;
   if (!encoding.empty()) {
     // A byte-order mark of the named encoding comes out as U+FEFF and is dropped there.
@@ -205,8 +207,8 @@ DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encodin
     result.Encoding = mark.encoding;
     bytes.remove_prefix(mark.bytes.size());
     // UTF-8 after its mark is used as it is, but still made valid for every later consumer.
-    result.Utf8 = mark.encoding == "UTF-8" ? NormalizeUtf8(std::string(bytes))
-                                           : ConvertToUtf8(bytes, result.Encoding);
+    result.Utf8 =
+        mark.encoding == "UTF-8" ? NormalizeUtf8(std::string(bytes)) : ConvertToUtf8(bytes, result.Encoding);
     return result;
   }
   if (const std::string_view utf16 = Utf16WithoutMark(bytes); !utf16.empty()) {

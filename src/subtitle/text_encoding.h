@@ -8,9 +8,9 @@
 namespace quilldeck {
 
 struct DecodedText {
-  std::string Utf8;      // the whole file as UTF-8, without a byte-order mark
-  std::string Encoding;  // the encoding used, as ICU names it ("UTF-8", "UTF-16LE", "windows-1251")
-  bool Detected = false; // the encoding was guessed from the bytes (no mark, not UTF-8, no override)
+  std::string Utf8;       // the whole file as UTF-8, without a byte-order mark
+  std::string Encoding;   // the encoding used, as ICU names it ("UTF-8", "UTF-16LE", "windows-1251")
+  bool Detected = false;  // the encoding was guessed from the bytes (no mark, not UTF-8, no override)
 };
 
 // Decodes `bytes`. A non-empty `encoding` overrides everything else (a byte-order mark is dropped);

@@ -1,8 +1,8 @@
 #include "subtitle/tolerant_reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,8 +31,12 @@ constexpr size_t kShownWarnings = 100;
 // Ctrl-Z, the old end-of-text mark.
 constexpr char kEndOfText = '\x1A';
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -40,7 +44,9 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
+bool IsBlankLine(std::string_view line) {
+  return Trim(line).empty();
+}
 
 bool IsNumberLine(std::string_view line) {
   line = Trim(line);
@@ -124,7 +130,8 @@ std::optional<int64_t> ParseLooseTime(std::string_view text) {
   int64_t ms = 0;
   for (size_t k = 0; k < 3; ++k) ms = ms * 10 + (k < fraction.size() ? fraction[k] - '0' : 0);
   if (count == 3) {
-    ms += number(groups[0]) * kMsPerHour + number(groups[1]) * kMsPerMinute + number(groups[2]) * kMsPerSecond;
+    ms +=
+        number(groups[0]) * kMsPerHour + number(groups[1]) * kMsPerMinute + number(groups[2]) * kMsPerSecond;
   } else {
     ms += number(groups[0]) * kMsPerMinute + number(groups[1]) * kMsPerSecond;
   }
@@ -222,7 +229,8 @@ class CueSink {
     entry.StartMs = MsText(start);
     entry.EndMs = MsText(end);
     std::string* texts[] = {&entry.Text1, &entry.Text2, &entry.Text3};
-    for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r) *texts[r] = PlainText(block.Rows[r]);
+    for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r)
+      *texts[r] = PlainText(block.Rows[r]);
     entry.Blocks.push_back(std::move(block));
     entry.SourceLine = line;
     result_.Lines.push_back(std::move(entry));
@@ -278,8 +286,9 @@ void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
 
     const auto parsed = ParseTimingLine(lines[timing_index]);
     if (!parsed) {
-      sink.Warn(static_cast<int>(timing_index) + 1,
-                "unreadable timing line \"" + std::string(Trim(lines[timing_index])) + "\"; subtitle skipped");
+      sink.Warn(
+          static_cast<int>(timing_index) + 1,
+          "unreadable timing line \"" + std::string(Trim(lines[timing_index])) + "\"; subtitle skipped");
     } else {
       sink.Add(cue_line, parsed->start, parsed->end, ParseMarkup(rows, MarkupDialect::kSrt));
     }
@@ -297,7 +306,8 @@ struct FrameLine {
 
 std::optional<int64_t> ParseFrameNumber(std::string_view digits) {
   digits = Trim(digits);
-  if (digits.empty() || digits.size() > kMaxGroupDigits || !std::all_of(digits.begin(), digits.end(), IsDigit))
+  if (digits.empty() || digits.size() > kMaxGroupDigits ||
+      !std::all_of(digits.begin(), digits.end(), IsDigit))
     return std::nullopt;
   int64_t value = 0;
   for (const char c : digits) value = value * 10 + (c - '0');
@@ -329,8 +339,8 @@ int64_t FrameToMs(int64_t frame, double fps) {
   return ms <= static_cast<double>(kMaxMs) ? static_cast<int64_t>(ms) : kMaxMs + 1;
 }
 
-void ReadFrameForm(const std::vector<std::string_view>& lines, const ReadOptions& options, std::string_view name,
-                   CueSink& sink, ReadResult& result) {
+void ReadFrameForm(const std::vector<std::string_view>& lines, const ReadOptions& options, CueSink& sink,
+                   ReadResult& result) {
   struct Cue {
     int line;
     FrameLine head;
@@ -371,7 +381,6 @@ void ReadFrameForm(const std::vector<std::string_view>& lines, const ReadOptions
     sink.Warn(1, "no frame-rate line such as {1}{1}25.000; frames are counted at the conversion's " +
                      std::string(rate) + " frames per second");
   }
-  (void)name;
   std::vector<std::string_view> rows;
   for (const Cue& cue : cues) {
     rows.clear();
@@ -508,16 +517,26 @@ std::string ReadWholeFile(const std::string& file_name) {
 
 std::string_view FormName(SubtitleForm form) {
   switch (form) {
-    case SubtitleForm::kSrt: return "SRT";
-    case SubtitleForm::kFrame: return "frame-based";
-    case SubtitleForm::kWebVtt: return "WebVTT";
-    case SubtitleForm::kMpl2: return "MPL2 ([10][20]text)";
-    case SubtitleForm::kSubViewer: return "SubViewer";
-    case SubtitleForm::kSsa: return "SSA/ASS";
-    case SubtitleForm::kSami: return "SAMI";
-    case SubtitleForm::kTtml: return "TTML/XML";
-    case SubtitleForm::kVobSubPictures: return "VobSub picture (.sub of an .idx/.sub pair)";
-    case SubtitleForm::kUnknown: break;
+    case SubtitleForm::kSrt:
+      return "SRT";
+    case SubtitleForm::kFrame:
+      return "frame-based";
+    case SubtitleForm::kWebVtt:
+      return "WebVTT";
+    case SubtitleForm::kMpl2:
+      return "MPL2 ([10][20]text)";
+    case SubtitleForm::kSubViewer:
+      return "SubViewer";
+    case SubtitleForm::kSsa:
+      return "SSA/ASS";
+    case SubtitleForm::kSami:
+      return "SAMI";
+    case SubtitleForm::kTtml:
+      return "TTML/XML";
+    case SubtitleForm::kVobSubPictures:
+      return "VobSub picture (.sub of an .idx/.sub pair)";
+    case SubtitleForm::kUnknown:
+      break;
   }
   return "unknown";
 }
@@ -564,7 +583,7 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
       ReadSrt(lines, sink);
       break;
     case SubtitleForm::kFrame:
-      ReadFrameForm(lines, options, name, sink, result);
+      ReadFrameForm(lines, options, sink, result);
       break;
     case SubtitleForm::kWebVtt:
       ReadWebVtt(lines, sink);
@@ -585,8 +604,9 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     sink.Warn(result.Lines[static_cast<size_t>(unordered - starts.begin())].SourceLine,
               "the subtitle starts before the one above it; all sorted by start time");
     const auto start_of = [](const TSubtitleLine& line) { return ParseInt64(line.StartMs); };
-    std::stable_sort(result.Lines.begin(), result.Lines.end(),
-                     [&](const TSubtitleLine& a, const TSubtitleLine& b) { return start_of(a) < start_of(b); });
+    std::stable_sort(
+        result.Lines.begin(), result.Lines.end(),
+        [&](const TSubtitleLine& a, const TSubtitleLine& b) { return start_of(a) < start_of(b); });
   }
   return result;
 }

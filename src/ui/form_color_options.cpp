@@ -125,7 +125,8 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
 
   GroupBoxReading = new QGroupBox(QStringLiteral("Subtitle files"), this);
   GroupBoxReading->setGeometry(8, kReadingTop, kClientWidth - 16, 56);
-  CheckBoxReadRealWorldFiles = new QCheckBox(QStringLiteral("Read real-world subtitle files"), GroupBoxReading);
+  CheckBoxReadRealWorldFiles =
+      new QCheckBox(QStringLiteral("Read real-world subtitle files"), GroupBoxReading);
   CheckBoxReadRealWorldFiles->setToolTip(
       QStringLiteral("Any encoding, WebVTT, loose timing lines and markup; skipped subtitles are reported"));
   CheckBoxReadRealWorldFiles->move(12, 24);
@@ -135,13 +136,13 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   encoding_label->adjustSize();
   ComboBoxEncoding = new QComboBox(GroupBoxReading);
   ComboBoxEncoding->setEditable(true);
-  ComboBoxEncoding->addItems({QString(), QStringLiteral("UTF-8"), QStringLiteral("windows-1250"),
-                              QStringLiteral("windows-1251"), QStringLiteral("windows-1252"),
-                              QStringLiteral("windows-1253"), QStringLiteral("windows-1254"),
-                              QStringLiteral("windows-1255"), QStringLiteral("windows-1256"),
-                              QStringLiteral("windows-1257"), QStringLiteral("windows-1258"),
-                              QStringLiteral("windows-874"), QStringLiteral("GBK"), QStringLiteral("Big5"),
-                              QStringLiteral("Shift_JIS"), QStringLiteral("windows-949"), QStringLiteral("KOI8-R")});
+  ComboBoxEncoding->addItems(
+      {QString(), QStringLiteral("UTF-8"), QStringLiteral("windows-1250"), QStringLiteral("windows-1251"),
+       QStringLiteral("windows-1252"), QStringLiteral("windows-1253"), QStringLiteral("windows-1254"),
+       QStringLiteral("windows-1255"), QStringLiteral("windows-1256"), QStringLiteral("windows-1257"),
+       QStringLiteral("windows-1258"), QStringLiteral("windows-874"), QStringLiteral("GBK"),
+       QStringLiteral("Big5"), QStringLiteral("Shift_JIS"), QStringLiteral("windows-949"),
+       QStringLiteral("KOI8-R")});
   ComboBoxEncoding->lineEdit()->setPlaceholderText(QStringLiteral("found from the file"));
   ComboBoxEncoding->setGeometry(340, 22, GroupBoxReading->width() - 352, 26);
   // The encoding only matters to the tolerant reader.

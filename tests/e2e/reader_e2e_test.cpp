@@ -33,7 +33,8 @@ class ReaderE2eTest : public ::testing::Test {
 int Timestamps(const fs::path& idx) {
   const std::string text = ReadFile(idx);
   int count = 0;
-  for (size_t at = text.find("timestamp: "); at != std::string::npos; at = text.find("timestamp: ", at + 1)) ++count;
+  for (size_t at = text.find("timestamp: "); at != std::string::npos; at = text.find("timestamp: ", at + 1))
+    ++count;
   return count;
 }
 
@@ -50,7 +51,9 @@ std::string Utf16Le(std::string_view ascii) {
 // Three cues in cp1252; the third has a one-digit hour, which the exact reader passes over.
 constexpr std::string_view kLatin1 =
     "1\r\n00:00:01,000 --> 00:00:04,000\r\nJe pr\xE9sente les nouvelles\r\n\r\n"
-    "2\r\n00:00:05,000 --> 00:00:08,000\r\nUne journ\xE9" "e sp\xE9" "ciale\r\n\r\n"
+    "2\r\n00:00:05,000 --> 00:00:08,000\r\nUne journ\xE9"
+    "e sp\xE9"
+    "ciale\r\n\r\n"
     "3\r\n0:00:09,000 --> 0:00:12,000\r\nLe caf\xE9 de Zo\xE9\r\n";
 // The same in UTF-8, for the checker to compare the OCR with.
 constexpr std::string_view kLatin1AsUtf8 =
@@ -84,7 +87,8 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
   WriteFile(dir_ / "utf16.srt", Utf16Le("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n"));
   WriteFile(dir_ / "norate.txt", "{25}{50}One\n{75}{100}Two\n\n");
   WriteFile(dir_ / "mpl2.srt", "[10][20]Hello\n");
-  WriteFile(dir_ / "cues.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000 line:0\n<v Ann>Hi</v>\n\n00:03.000 --> 00:04.000\nBye\n");
+  WriteFile(dir_ / "cues.vtt",
+            "WEBVTT\n\n00:01.000 --> 00:02.000 line:0\n<v Ann>Hi</v>\n\n00:03.000 --> 00:04.000\nBye\n");
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -94,21 +98,50 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
     int timestamps;
   };
   const std::vector<Case> cases = {
-      {"warning names the line", {"convert", "negative.srt"}, 0, "negative.srt:1: a negative time", "negative.idx", 2},
-      {"strict makes it an error", {"convert", "--strict", "negative.srt"}, 1, "negative.srt:1: a negative time", "", 0},
+      {"warning names the line",
+       {"convert", "negative.srt"},
+       0,
+       "negative.srt:1: a negative time",
+       "negative.idx",
+       2},
+      {"strict makes it an error",
+       {"convert", "--strict", "negative.srt"},
+       1,
+       "negative.srt:1: a negative time",
+       "",
+       0},
       {"UTF-16 with its mark", {"convert", "utf16.srt"}, 0, "", "utf16.idx", 1},
-      {"the exact reader refuses UTF-16", {"convert", "--design-reader", "utf16.srt"}, 1,
-       "Unsupported Subtitle Format !", "", 0},
-      {"no rate line takes --fps", {"convert", "--fps", "25.000", "norate.txt"}, 0, "no frame-rate line", "norate.idx", 2},
+      {"the exact reader refuses UTF-16",
+       {"convert", "--design-reader", "utf16.srt"},
+       1,
+       "Unsupported Subtitle Format !",
+       "",
+       0},
+      {"no rate line takes --fps",
+       {"convert", "--fps", "25.000", "norate.txt"},
+       0,
+       "no frame-rate line",
+       "norate.idx",
+       2},
       {"MPL2 is named", {"convert", "mpl2.srt"}, 1, "MPL2", "", 0},
       {"WebVTT", {"convert", "cues.vtt"}, 0, "", "cues.idx", 2},
-      {"the exact reader takes no encoding", {"convert", "--design-reader", "--encoding", "cp1251", "negative.srt"},
-       2, "--design-reader", "", 0},
-      {"unknown encoding", {"convert", "--encoding", "no-such-page", "negative.srt"}, 2, "--encoding no-such-page", "", 0},
+      {"the exact reader takes no encoding",
+       {"convert", "--design-reader", "--encoding", "cp1251", "negative.srt"},
+       2,
+       "--design-reader",
+       "",
+       0},
+      {"unknown encoding",
+       {"convert", "--encoding", "no-such-page", "negative.srt"},
+       2,
+       "--encoding no-such-page",
+       "",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* stale : {"negative.idx", "utf16.idx", "norate.idx", "cues.idx"}) fs::remove(dir_ / stale);
+    for (const char* stale : {"negative.idx", "utf16.idx", "norate.idx", "cues.idx"})
+      fs::remove(dir_ / stale);
     const Result r = RunShell(Cli(c.args), dir_);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     if (!c.stderr_has.empty()) EXPECT_NE(r.err.find(c.stderr_has), std::string::npos) << r.err;

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const quilldeck::TStyledRow& row : rows) {
       if (row.empty()) __builtin_trap();
       for (const quilldeck::TTextSpan& span : row) {
-        if (span.Text.empty() || !IsUsableText(span.Text) || span.Style < 0 || span.Style > 15) __builtin_trap();
+        if (span.Text.empty() || !IsUsableText(span.Text) || span.Style < 0 || span.Style > 15)
+          __builtin_trap();
       }
     }
     if (line.Blocks[0].Alignment < 0 || line.Blocks[0].Alignment > 9) __builtin_trap();

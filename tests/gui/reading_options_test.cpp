@@ -45,7 +45,8 @@ class ReadingOptionsTest : public QObject {
     rec_->open_answers << path;
     form_->BitBtnLoadSrtTxt->click();
     QStringList entries;
-    for (int i = 0; i < form_->ListBoxPreview->count(); ++i) entries << form_->ListBoxPreview->item(i)->text();
+    for (int i = 0; i < form_->ListBoxPreview->count(); ++i)
+      entries << form_->ListBoxPreview->item(i)->text();
     return entries;
   }
   // Ticks or clears the check box as a user would, inside the dialog.
@@ -76,7 +77,8 @@ class ReadingOptionsTest : public QObject {
     QVERIFY(!form_->FormColorOptions().CheckBoxReadRealWorldFiles->isChecked());
     QVERIFY(!form_->Settings().TolerantReader);
     // cp1251 "Привет" after a one-digit-hour timing line: the exact reader refuses the file.
-    const QString path = Write("film.srt", "1\r\n0:00:01,000 --> 0:00:02,000\r\n\xCF\xF0\xE8\xE2\xE5\xF2\r\n");
+    const QString path =
+        Write("film.srt", "1\r\n0:00:01,000 --> 0:00:02,000\r\n\xCF\xF0\xE8\xE2\xE5\xF2\r\n");
     QCOMPARE(LoadEntries(path), QStringList{});
     QCOMPARE(rec_->boxes, QStringList{"Unsupported Subtitle Format !"});
 

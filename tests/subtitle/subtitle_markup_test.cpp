@@ -69,7 +69,9 @@ TEST(SubtitleMarkupTest, EntitiesAreResolved) {
   };
   const Case cases[] = {
       {"Tom &amp; Jerry &lt;3 &gt;", "Tom & Jerry <3 >"},
-      {"a&nbsp;b", "a\xC2\xA0" "b"},
+      {"a&nbsp;b",
+       "a\xC2\xA0"
+       "b"},
       {"&#233;t&#xE9; &#X20AC;", "été €"},
       {"&quot;q&quot; &apos;", "\"q\" '"},
       // Not entities: left as text.
@@ -103,7 +105,11 @@ TEST(SubtitleMarkupTest, AssOverrideBlocksPlaceAndStyle) {
       {{"{\\bord2\\shad1\\t(\\i1)}x"}, 0, {{{"x", 0}}}},
       // Braces that do not open an override block are text.
       {{"{Music} {\\an8"}, 0, {{{"{Music} {\\an8", 0}}}},
-      {{"a\\hb"}, 0, {{{"a\xC2\xA0" "b", 0}}}},
+      {{"a\\hb"},
+       0,
+       {{{"a\xC2\xA0"
+          "b",
+          0}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rows.front()));
@@ -122,7 +128,10 @@ TEST(SubtitleMarkupTest, DialectsReadTheirOwnMarkup) {
   };
   const Case cases[] = {
       {"frame codes", {"{y:i}one", "two"}, MarkupDialect::kFrame, {{{"one", I}}, {{"two", 0}}}},
-      {"frame codes for all rows", {"{Y:b}{c:$0000FF}one", "two"}, MarkupDialect::kFrame, {{{"one", B}}, {{"two", B}}}},
+      {"frame codes for all rows",
+       {"{Y:b}{c:$0000FF}one", "two"},
+       MarkupDialect::kFrame,
+       {{{"one", B}}, {{"two", B}}}},
       {"frame slash", {"/lean", "{y:u}/both"}, MarkupDialect::kFrame, {{{"lean", I}}, {{"both", U | I}}}},
       {"frame codes only at the front", {"a {y:i}b"}, MarkupDialect::kFrame, {{{"a {y:i}b", 0}}}},
       {"srt keeps frame codes as text", {"{y:i}x"}, MarkupDialect::kSrt, {{{"{y:i}x", 0}}}},

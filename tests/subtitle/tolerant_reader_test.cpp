@@ -83,11 +83,14 @@ TEST(TolerantReaderTest, BlocksAreFoundWithoutNumbersOrBlankLines) {
        "1000-2000:A / 3000-4000:B"},
       {"wrong numbers", "7\n00:00:01,000 --> 00:00:02,000\nA\n\n7\n00:00:03,000 --> 00:00:04,000\nB",
        "1000-2000:A / 3000-4000:B"},
-      {"no blank line between blocks", "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+      {"no blank line between blocks",
+       "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
        "1000-2000:A / 3000-4000:B"},
-      {"blank line inside a cue", "1\n00:00:01,000 --> 00:00:02,000\nA\n\nB\n\n\n2\n00:00:03,000 --> 00:00:04,000\nC\n",
+      {"blank line inside a cue",
+       "1\n00:00:01,000 --> 00:00:02,000\nA\n\nB\n\n\n2\n00:00:03,000 --> 00:00:04,000\nC\n",
        "1000-2000:A|B / 3000-4000:C"},
-      {"a number as the last row", "1\n00:00:01,000 --> 00:00:02,000\nRoom\n101\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+      {"a number as the last row",
+       "1\n00:00:01,000 --> 00:00:02,000\nRoom\n101\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
        "1000-2000:Room|101 / 3000-4000:B"},
       {"many rows", "1\n00:00:01,000 --> 00:00:02,000\nr1\nr2\nr3\nr4\nr5\n", "1000-2000:r1|r2|r3|r4|r5"},
       {"lone CR ends", "1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB\r",
@@ -107,7 +110,8 @@ TEST(TolerantReaderTest, BlocksAreFoundWithoutNumbersOrBlankLines) {
 
 TEST(TolerantReaderTest, TextRowsAndSourceLinesAreFilled) {
   const ReadResult result = Read(
-      "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\n{\\an8}<i>one</i>\r\ntwo\r\nthree\r\nfour\r\n\r\n"
+      "\xEF\xBB\xBF"
+      "1\r\n00:00:01,000 --> 00:00:02,000\r\n{\\an8}<i>one</i>\r\ntwo\r\nthree\r\nfour\r\n\r\n"
       "00:00:03,000 --> 00:00:04,000\r\nlast\r\n");
   ASSERT_EQ(result.Lines.size(), 2u);
   const TSubtitleLine& first = result.Lines[0];
@@ -136,19 +140,23 @@ TEST(TolerantReaderTest, SkippedAndChangedCuesAreReportedWithTheirLines) {
       {"negative end", "1\n00:00:06,000 --> 00:00:07,000\nB\n\n2\n0:00:04,567 --> -0:00:05,000\nA\n",
        "6000-7000:B", "film.srt:5: a negative time; subtitle skipped\n"},
       {"damaged timing", "1\n00:00:0l,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
-       "3000-4000:B", "film.srt:2: unreadable timing line \"00:00:0l,000 --> 00:00:02,000\"; subtitle skipped\n"},
-      {"ends before it starts", "1\n00:00:05,000 --> 00:00:04,000\nA\n\n2\n00:00:06,000 --> 00:00:07,000\nB\n",
-       "6000-7000:B", "film.srt:1: the subtitle ends before it starts; skipped\n"},
+       "3000-4000:B",
+       "film.srt:2: unreadable timing line \"00:00:0l,000 --> 00:00:02,000\"; subtitle skipped\n"},
+      {"ends before it starts",
+       "1\n00:00:05,000 --> 00:00:04,000\nA\n\n2\n00:00:06,000 --> 00:00:07,000\nB\n", "6000-7000:B",
+       "film.srt:1: the subtitle ends before it starts; skipped\n"},
       {"no text", "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n", "3000-4000:B",
        "film.srt:1: a subtitle without text; skipped\n"},
-      {"only markup", "1\n00:00:01,000 --> 00:00:02,000\n<i></i>{\\an8}\n\n2\n00:00:06,000 --> 00:00:07,000\nB\n",
+      {"only markup",
+       "1\n00:00:01,000 --> 00:00:02,000\n<i></i>{\\an8}\n\n2\n00:00:06,000 --> 00:00:07,000\nB\n",
        "6000-7000:B", "film.srt:1: a subtitle without text; skipped\n"},
-      {"text before the first cue", "Created by nobody\n\n1\n00:00:01,000 --> 00:00:02,000\nA\n", "1000-2000:A",
-       "film.srt:1: text before the first subtitle ignored\n"},
+      {"text before the first cue", "Created by nobody\n\n1\n00:00:01,000 --> 00:00:02,000\nA\n",
+       "1000-2000:A", "film.srt:1: text before the first subtitle ignored\n"},
       {"beyond 32 bits", "1\n00:00:06,000 --> 00:00:07,000\nB\n\n2\n999:00:00,000 --> 999:00:01,000\nA\n",
        "6000-7000:B", "film.srt:5: a time beyond 596 hours; subtitle skipped\n"},
       {"out of order", "1\n00:00:05,000 --> 00:00:06,000\nB\n\n2\n00:00:01,000 --> 00:00:02,000\nA\n",
-       "1000-2000:A / 5000-6000:B", "film.srt:5: the subtitle starts before the one above it; all sorted by start time\n"},
+       "1000-2000:A / 5000-6000:B",
+       "film.srt:5: the subtitle starts before the one above it; all sorted by start time\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,7 +284,8 @@ TEST_F(TolerantLoadTest, FormComesFromTheContentNotTheName) {
 }
 
 TEST_F(TolerantLoadTest, WarningsAreShownOnceOrRaisedWhenStrict) {
-  constexpr std::string_view kText = "1\n-0:00:01,000 --> 0:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n";
+  constexpr std::string_view kText =
+      "1\n-0:00:01,000 --> 0:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n";
   const TSubtitle loose = LoadTolerantFile("film.srt", kText);
   EXPECT_TRUE(loose.Loaded());
   ASSERT_EQ(loose.Count(), 1);
