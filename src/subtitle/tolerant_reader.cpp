@@ -1,5 +1,7 @@
 #include "subtitle/tolerant_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -28,6 +30,9 @@ constexpr size_t kMaxGroupDigits = 9;
 constexpr int kFormProbeLines = 30;
 // A message box lists this many warnings; the rest are counted.
 constexpr size_t kShownWarnings = 100;
+// A film's subtitles take a few hundred kilobytes; a file far beyond that is something else, and
+// reading it whole (then decoding it) would only exhaust the memory.
+constexpr size_t kMaxFileBytes = size_t{64} << 20;
 // Ctrl-Z, the old end-of-text mark.
 constexpr char kEndOfText = '\x1A';
 
@@ -505,10 +510,23 @@ std::string ReadWholeFile(const std::string& file_name) {
   };
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name.c_str(), "rb"));
   if (!file) throw FileErrorFromErrno(file_name, errno);
+  const auto too_large = [&] {
+    return InputError("\"" + file_name + "\" is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                      " MB: not a subtitle file");
+  };
+  // The size known up front is read in one go; a file that grows, or a pipe, is read on to its end.
+  struct stat info {};
   std::string bytes;
+  if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) throw too_large();
+    bytes.reserve(static_cast<size_t>(info.st_size) + 1);
+  }
   char buffer[64 * 1024];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    bytes.append(buffer, got);
+    if (bytes.size() > kMaxFileBytes) throw too_large();
+  }
   if (std::ferror(file.get())) throw FileErrorFromErrno(file_name, errno);
   return bytes;
 }

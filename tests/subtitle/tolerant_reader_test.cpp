@@ -303,9 +303,14 @@ TEST_F(TolerantLoadTest, WarningsAreShownOnceOrRaisedWhenStrict) {
   EXPECT_TRUE(feedback_.messages.empty());
 }
 
-TEST_F(TolerantLoadTest, MissingFileIsAFileError) {
+TEST_F(TolerantLoadTest, UnreadableOrHugeFilesAreErrors) {
   TSubtitle subtitle;
   EXPECT_THROW(LoadTolerant(subtitle, (dir_ / "none.srt").string(), {}, feedback_), FileError);
+  EXPECT_THROW(LoadTolerant(subtitle, dir_.string(), {}, feedback_), FileError);
+  // A file of 65 MB, made sparse so that the test writes almost nothing.
+  const std::string huge = Write("huge.srt", "1\n00:00:01,000 --> 00:00:02,000\nA\n");
+  std::filesystem::resize_file(huge, std::uintmax_t{65} << 20);
+  EXPECT_THROW(LoadTolerant(subtitle, huge, {}, feedback_), InputError);
   EXPECT_FALSE(subtitle.Loaded());
 }
 
