@@ -159,8 +159,7 @@ Arrow FindArrow(std::string_view line) {
       --k;
     }
     if (dashes == 0) continue;
-    // A leading "-" on the left is the sign of a negative start, not part of the arrow: go back to
-    // the blanks only when digits precede them.
+    // The start time's last digit comes before the arrow, blanks between allowed.
     size_t digit_end = k;
     while (digit_end > 0 && IsBlank(line[digit_end - 1])) --digit_end;
     if (digit_end == 0 || !IsDigit(line[digit_end - 1])) continue;
