@@ -30,7 +30,9 @@
 #include "app/remembered_fonts.h"
 #include "render/simd/kernels.h"
 #include "render/font_match.h"
+#include "subtitle/text_encoding.h"
 #include "render/text_engine.h"
+#include "subtitle/text_encoding.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/merged_pair.h"
 
@@ -134,7 +136,8 @@ class StandardInputCopy {
 
 struct FileResult {
   bool ok = false;
-  std::string reason;  // the index file written, or why the file failed
+  std::string reason;   // the index file written, or why the file failed
+  std::string read_as;  // the form and encoding the tolerant reader found
 };
 
 struct ConvertJob {
@@ -168,7 +171,10 @@ FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::stri
     }
     switch (session.LastOutcome()) {
       case RunOutcome::kCompleted:
-        result = {true, session.OutputName(".idx")};
+        result = {true, session.OutputName(".idx"),
+                  session.LastReadForm().empty()
+                      ? ""
+                      : " (read as " + session.LastReadForm() + " in " + session.LastReadEncoding() + ")"};
         break;
       case RunOutcome::kFailed:
         result = {false, session.LastError()};
@@ -206,6 +212,8 @@ int RunConvert(const ConvertOptions& options) {
   std::vector<std::string> outputs;
   try {
     settings = SettingsFromConvertOptions(options);
+    if (!settings.Encoding.empty() && !IsKnownEncoding(settings.Encoding))
+      throw InputError("--encoding " + settings.Encoding + " is not an encoding ICU knows (e.g. windows-1251, GBK)");
     outputs = PlanOutputs(options);
   } catch (const Error& e) {
     std::fprintf(stderr, "quilldeck-cli: %s\n", e.what());
@@ -257,8 +265,9 @@ int RunConvert(const ConvertOptions& options) {
   if (options.Verbose && !options.Quiet) {
     for (int i = 0; i < files; ++i) {
       if (results[static_cast<size_t>(i)].ok)
-        std::printf("%s -> %s\n", options.Files[static_cast<size_t>(i)].c_str(),
-                    results[static_cast<size_t>(i)].reason.c_str());
+        std::printf("%s -> %s%s\n", options.Files[static_cast<size_t>(i)].c_str(),
+                    results[static_cast<size_t>(i)].reason.c_str(),
+                    results[static_cast<size_t>(i)].read_as.c_str());
     }
   }
   if (failed > 0 && files > 1) {
@@ -290,7 +299,7 @@ int Main(int argc, char** argv) {
   app.footer(std::string("Forms:\n") + kForms + "\n" + kExitCodes);
   ConvertOptions o;
   CLI::App* convert = app.add_subcommand("convert", "Convert subtitle files into VobSub pairs beside them");
-  convert->add_option("FILE", o.Files, "SRT, TXT or SUB subtitle files; - reads standard input (with -o)")
+  convert->add_option("FILE", o.Files, "SRT, WebVTT or frame-based TXT/SUB subtitle files; - reads standard input (with -o)")
       ->required();
   convert->add_option("-o,--output", o.Output,
                       "Name of the pair NAME.idx and NAME.sub: for a single input, or the merged pair");
@@ -329,7 +338,7 @@ int Main(int argc, char** argv) {
       ->capture_default_str();
   convert->add_option("-j,--jobs", o.Jobs, "Files converted at once (default: number of cores)")
       ->check(CLI::Range(1, 256));
-  convert->add_flag("-v,--verbose", o.Verbose, "Print each written index file on stdout");
+  convert->add_flag("-v,--verbose", o.Verbose, "Print each written index file, and the form and encoding read");
   convert->add_flag("-q,--quiet", o.Quiet, "No progress and no warnings; only the messages of failed files");
   convert->add_flag("--merge", o.Merge,
                     "All files as the streams of one pair -o NAME (up to 32), in the order given");
@@ -340,6 +349,9 @@ int Main(int argc, char** argv) {
       ->check(CLI::IsMember({"4:3", "16:9"}))
       ->capture_default_str();
   convert->add_flag("--palette-file", o.PaletteFile, "Also write NAME.palette.yuv, the palette for dvdauthor -p");
+  convert->add_option("--encoding", o.Encoding, "Read the subtitles in this encoding (e.g. windows-1251, GBK)");
+  convert->add_flag("--strict", o.Strict, "A subtitle the reader would skip or change is an error");
+  convert->add_flag("--design-reader", o.DesignReader, "Read with the exact SRT and frame-based readers");
   // The literal repeated drawing of the rings: the same bytes, many times slower. Kept for checking the
   // fast path and for the benchmarks, so it stays out of the help.
   convert->add_option("--render-mode", o.RenderMode, "dilation (default) or repeated")

@@ -181,7 +181,7 @@ FontMatchCache::FontMatchCache(std::string path) : path_(std::move(path)) {}
 
 void FontMatchCache::Load(const std::string& environment_key) {
   loaded_ = true;
-  const ReadResult file = ReadWholeFile(path_, kMaxFileBytes);
+  const FileContents file = ReadWholeFile(path_, kMaxFileBytes);
   if (file.error != 0) return;
   const std::string& text = file.text;
 

@@ -190,7 +190,7 @@ std::optional<std::vector<std::string>> IncludedPaths(const std::string& config_
   std::vector<std::string> paths;
   struct stat st {};
   if (::stat(config_file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return paths;
-  const ReadResult file = ReadWholeFile(config_file);
+  const FileContents file = ReadWholeFile(config_file);
   if (file.error != 0) return std::nullopt;  // its includes are unknown
   const std::optional<ConfigPaths> named = FindConfigPaths(file.text);
   if (!named) return std::nullopt;

@@ -89,6 +89,12 @@ struct ConversionSettings {
   bool Forced = false;
   bool Anamorphic = false;
   bool PaletteFile = false;
+  // Reading: the tolerant reader (any encoding, WebVTT, loose timing lines) instead of the exact SRT and
+  // frame-based readers, and the encoding it reads files in ("" finds it from the bytes).
+  bool TolerantReader = false;
+  std::string Encoding;
+  // With the tolerant reader, a skipped or changed cue fails the load (a command-line choice, not stored).
+  bool StrictReading = false;
 
   // Choosing a list entry: 0..size-1 chooses it, -1 chooses none, anything else is ignored.
   // Returns true when the field changed.

@@ -119,6 +119,11 @@ ConversionSettings SettingsFromConvertOptions(const ConvertOptions& o) {
   if (o.Aspect != "4:3" && o.Aspect != "16:9") throw InputError("--aspect " + o.Aspect + " is not 4:3 or 16:9");
   s.Anamorphic = o.Aspect == "16:9";
   s.PaletteFile = o.PaletteFile;
+  if (o.DesignReader && (o.Strict || !o.Encoding.empty()))
+    throw InputError("--encoding and --strict belong to the tolerant reader; --design-reader takes neither");
+  s.TolerantReader = !o.DesignReader;
+  s.StrictReading = o.Strict;
+  s.Encoding = o.Encoding;
   s.FontName = o.Font;
   s.FontSize = o.Size;
   s.FontStyle = (o.Bold ? kStyleBold : 0) | (o.Italic ? kStyleItalic : 0) |

@@ -40,6 +40,10 @@ struct ConvertOptions {
   bool Quiet = false;
   std::string RenderMode = "dilation";
   std::string Simd = "auto";
+  // Reading: the tolerant reader unless --design-reader; its encoding ("" finds it) and strictness.
+  bool DesignReader = false;
+  bool Strict = false;
+  std::string Encoding;
   // For DVD authors.
   bool Merge = false;  // every input a stream of the one pair named by -o
   bool Forced = false;

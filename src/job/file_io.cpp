@@ -81,8 +81,8 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-ReadResult ReadWholeFile(const std::string& path, size_t max_bytes) {
-  ReadResult result;
+FileContents ReadWholeFile(const std::string& path, size_t max_bytes) {
+  FileContents result;
   // Non-blocking: a pipe put in a file's place gives an error or an end instead of a wait.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {

@@ -39,11 +39,11 @@ int WriteAll(int fd, std::string_view bytes);
 
 // The whole content of a file, or the errno of the failure (ENOENT when it does not exist, EFBIG when
 // it holds more than `max_bytes`). A pipe in the file's place gives what is there now, never a wait.
-struct ReadResult {
+struct FileContents {
   std::string text;
   int error = 0;
 };
-ReadResult ReadWholeFile(const std::string& path,
+FileContents ReadWholeFile(const std::string& path,
                          std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, keeping the old file's

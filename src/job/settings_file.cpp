@@ -37,6 +37,9 @@ constexpr const char* kImageNtscPath = "ImageNTSCPath";
 constexpr const char* kForcedSubtitles = "ForcedSubtitles";
 constexpr const char* kAnamorphic = "Anamorphic16x9";
 constexpr const char* kPaletteFile = "DvdauthorPaletteFile";
+// Written once they leave their defaults, so that a file of the sixteen keys above stays as it was.
+constexpr const char* kReadRealWorldFiles = "ReadRealWorldFiles";
+constexpr const char* kEncoding = "Encoding";
 
 // What a key that is missing gives. They are the values of an empty file, not the Defaults button's.
 constexpr int kMissingIndex = 0;
@@ -123,6 +126,7 @@ class SettingsIni {
   std::string Text(const char* key, const char* missing) const {
     return ini_.GetValue(kSection, key, missing);
   }
+  bool Has(const char* key) const { return ini_.GetValue(kSection, key, nullptr) != nullptr; }
 
   void Set(const char* key, const std::string& value) {
     ini_.SetValue(kSection, key, Storable(value).c_str());
@@ -159,7 +163,7 @@ std::string Quoted(const std::string& text) {
 void LoadSettings(ConversionSettings& settings, const std::string& path) {
   SettingsIni ini;
   // A file that cannot be read gives the same start as no file: the window must still come up.
-  if (ReadResult file = ReadWholeFile(path); file.error == 0) ini.Load(file.text);
+  if (FileContents file = ReadWholeFile(path); file.error == 0) ini.Load(file.text);
 
   settings.SelectFps(ini.Int(kFps, kMissingIndex));
   settings.SelectLanguage(ini.Int(kLanguage, kMissingIndex));
@@ -180,13 +184,15 @@ void LoadSettings(ConversionSettings& settings, const std::string& path) {
   settings.Forced = ini.Int(kForcedSubtitles, 0) != 0;
   settings.Anamorphic = ini.Int(kAnamorphic, 0) != 0;
   settings.PaletteFile = ini.Int(kPaletteFile, 0) != 0;
+  settings.TolerantReader = ini.Int(kReadRealWorldFiles, 0) != 0;
+  settings.Encoding = ini.Text(kEncoding, "");
 }
 
 void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   SettingsIni ini;
   // The other sections and keys go back into the file, so an existing file that cannot be read must
   // stop the save rather than be replaced by our keys alone.
-  ReadResult old_file = ReadWholeFile(path);
+  FileContents old_file = ReadWholeFile(path);
   if (old_file.error == 0) {
     ini.Load(old_file.text);
   } else if (old_file.error != ENOENT) {
@@ -212,6 +218,9 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   ini.SetOption(kForcedSubtitles, settings.Forced);
   ini.SetOption(kAnamorphic, settings.Anamorphic);
   ini.SetOption(kPaletteFile, settings.PaletteFile);
+  if (settings.TolerantReader || ini.Has(kReadRealWorldFiles))
+    ini.Set(kReadRealWorldFiles, settings.TolerantReader ? 1 : 0);
+  if (!settings.Encoding.empty() || ini.Has(kEncoding)) ini.Set(kEncoding, settings.Encoding);
 
   ReplaceFileContents(path, ini.Save());
 }

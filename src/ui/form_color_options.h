@@ -9,6 +9,7 @@
 #include "job/conversion_settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -30,6 +31,10 @@ class TFormColorOptions : public QDialog {
   // The DVD options' check boxes from the settings (without signals), and the settings from them.
   void ShowDvdOptions(const ConversionSettings& settings);
   void TakeDvdOptions(ConversionSettings& settings) const;
+  // How subtitle files are read: the tolerant reader or the exact ones, and the encoding ("" finds it).
+  bool TolerantReader() const;
+  QString Encoding() const;
+  void SetReading(bool tolerant, const QString& encoding);
 
   static QString DescriptionText(int method);
   static QString InfoText();
@@ -48,6 +53,9 @@ class TFormColorOptions : public QDialog {
   QCheckBox* CheckBoxAnamorphic = nullptr;
   QCheckBox* CheckBoxPaletteFile = nullptr;
   QPushButton* BitBtnClose = nullptr;
+  QGroupBox* GroupBoxReading = nullptr;
+  QCheckBox* CheckBoxReadRealWorldFiles = nullptr;
+  QComboBox* ComboBoxEncoding = nullptr;
 
   void BitBtnCloseClick();
   void BitBtnDownloadIfoClick();
@@ -59,6 +67,8 @@ class TFormColorOptions : public QDialog {
   void refreshColorBoxes();
   // A DVD option's check box was clicked.
   void dvdOptionsChanged();
+  // The reading check box or the encoding changed (by the user or by SetReading).
+  void readingChanged();
 
  private:
   std::array<QRadioButton*, 4> buttons_{};

@@ -66,6 +66,10 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
     DrawSample();
     if (session_.Flags.SubtitleReady) ShowSelectedLine();
   });
+  connect(form_color_options_, &TFormColorOptions::readingChanged, this, [this] {
+    session_.Settings.TolerantReader = form_color_options_->TolerantReader();
+    session_.Settings.Encoding = form_color_options_->Encoding().toStdString();
+  });
 
   session_.OnLineRendered = [this](const TLinePicture& picture) {
     preview_image_ = ImageFromPicture(picture);
@@ -139,6 +143,8 @@ void TFormMain::ActivateInteractive() {
   Guarded([this] { LoadSettings(session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
   form_color_options_->ShowDvdOptions(session_.Settings);
+  form_color_options_->SetReading(session_.Settings.TolerantReader,
+                                  QString::fromStdString(session_.Settings.Encoding));
   ShowSettings();
   LoadPreviewBackground();
   RefreshColorBoxes();
@@ -209,7 +215,9 @@ bool TFormMain::LoadSubtitle(const QString& chosen) {
   if (!chosen.isEmpty()) {
     open_dialog_sub_ = chosen;
   } else if (!session_.Flags.CommandLineMode) {
-    open_dialog_sub_ = dialogs_->OpenFile(this, QString(), kSubtitleFilter, open_dialog_sub_);
+    open_dialog_sub_ = dialogs_->OpenFile(
+        this, QString(), session_.Settings.TolerantReader ? kTolerantSubtitleFilter : kSubtitleFilter,
+        open_dialog_sub_);
   }
   if (open_dialog_sub_.isEmpty()) return true;
   // Let the window repaint where the dialog was.

@@ -48,6 +48,8 @@ inline const QString kCaptionLoading = QStringLiteral("Quilldeck By Brenholt Loa
 inline const QString kCaptionChecking = QStringLiteral("Quilldeck By Brenholt Checking Subtitle Length...");
 inline const QString kLoadSrtText = QStringLiteral("Load SRT");
 inline const QString kSubtitleFilter = QStringLiteral("*.srt;*.txt (*.srt *.txt)");
+inline const QString kTolerantSubtitleFilter =
+    QStringLiteral("Subtitles (*.srt *.txt *.sub *.vtt);;All files (*)");
 inline const QString kPalDialogTitle = QStringLiteral("Load 720x576 PAL image");
 inline const QString kPalDialogFilter = QStringLiteral("Load your PAL 720x576 BMP (*.bmp)");
 inline const QString kNtscDialogTitle = QStringLiteral("Load 720x480 NTSC image");

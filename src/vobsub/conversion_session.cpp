@@ -16,6 +16,7 @@
 #include "render/line_renderer.h"
 #include "render/width_check.h"
 #include "subtitle/text_lines.h"
+#include "subtitle/tolerant_reader.h"
 #include "vobsub/convertible_check.h"
 #include "vobsub/forced_display.h"
 #include "vobsub/help_text.h"
@@ -65,7 +66,20 @@ bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
   Flags.WidthCheckPassed = false;
   Settings.SubtitleFileName = file_name;
   subtitle_ = std::make_unique<TSubtitle>();
-  subtitle_->LoadFromFile(file_name, true, feedback_);
+  last_read_form_.clear();
+  last_read_encoding_.clear();
+  if (Settings.TolerantReader) {
+    ReadOptions options;
+    options.Encoding = Settings.Encoding;
+    options.Language = Settings.LanguageCode();
+    options.Fps = TryParseDouble(Settings.FpsText()).value_or(0);
+    options.Strict = Settings.StrictReading;
+    const ReadResult read = LoadTolerant(*subtitle_, file_name, options, feedback_);
+    last_read_form_ = FormName(read.Form);
+    last_read_encoding_ = read.Encoding;
+  } else {
+    subtitle_->LoadFromFile(file_name, true, feedback_);
+  }
   if (subtitle_->Loaded()) CheckConvertible(*subtitle_);
   return subtitle_->Loaded();
 }

@@ -53,6 +53,9 @@ class ConversionSession {
   // A loaded subtitle that cannot be converted is refused with an InputError naming its line: no
   // subtitle in it, a time the index cannot hold, a row far longer than any frame.
   bool LoadSubtitleFile(const std::string& file_name);
+  // What the tolerant reader found in the last load (form and encoding); empty after the exact readers.
+  const std::string& LastReadForm() const { return last_read_form_; }
+  const std::string& LastReadEncoding() const { return last_read_encoding_; }
   // The width check over the loaded subtitle (after the caller has filled its preview list). No
   // subtitle loaded: kNothingChecked.
   WidthCheckResult CheckLoadedSubtitle();
@@ -113,6 +116,8 @@ class ConversionSession {
   TLineLayers layers_;
   std::vector<uint8_t> unit_;
   std::vector<uint8_t> packs_;
+  std::string last_read_form_;
+  std::string last_read_encoding_;
   RunOutcome last_outcome_ = RunOutcome::kIdle;
   std::string last_error_;
 };

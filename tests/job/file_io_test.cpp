@@ -45,7 +45,7 @@ TEST(ReadWholeFile, GivesTheBytesOrTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.max_bytes));
-    const ReadResult result = ReadWholeFile(dir / c.name, c.max_bytes);
+    const FileContents result = ReadWholeFile(dir / c.name, c.max_bytes);
     EXPECT_EQ(result.text, c.text);
     EXPECT_EQ(result.error, c.error);
   }

@@ -97,6 +97,33 @@ TEST_F(SettingsFileTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(loaded.ColorText.ItemIndex, 2);
 }
 
+// The reader's two keys join the file only once they are set, and then keep their place when cleared.
+TEST_F(SettingsFileTest, ReadingKeysAreWrittenOnceSet) {
+  ConversionSettings s;
+  s.ResetToDefaults();
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadBytes(path_).find("ReadRealWorldFiles"), std::string::npos);
+  EXPECT_EQ(ReadBytes(path_).find("Encoding"), std::string::npos);
+
+  s.TolerantReader = true;
+  s.Encoding = "windows-1251";
+  SaveSettings(s, path_);
+  ConversionSettings loaded;
+  LoadSettings(loaded, path_);
+  EXPECT_TRUE(loaded.TolerantReader);
+  EXPECT_EQ(loaded.Encoding, "windows-1251");
+
+  s.TolerantReader = false;
+  s.Encoding.clear();
+  SaveSettings(s, path_);
+  EXPECT_NE(ReadBytes(path_).find("ReadRealWorldFiles=0\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(path_).find("Encoding=\n"), std::string::npos);
+  loaded.TolerantReader = true;
+  LoadSettings(loaded, path_);
+  EXPECT_FALSE(loaded.TolerantReader);
+  EXPECT_EQ(loaded.Encoding, "");
+}
+
 TEST_F(SettingsFileTest, LoadTakesEachKeyOrItsDefault) {
   struct Case {
     const char* name;
