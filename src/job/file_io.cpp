@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -89,18 +90,29 @@ FileContents ReadWholeFile(const std::string& path, size_t max_bytes) {
     result.error = errno;
     return result;
   }
-  char buffer[kReadChunk];
+  // The bytes go straight into the text, sized once from the file's length (one byte more, so that the
+  // end is seen without growing): a text grown by doubling would leave a large block behind each time,
+  // and a block beyond malloc's mmap threshold is given back and faulted in afresh.
+  struct stat info {};
+  size_t capacity = kReadChunk;
+  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+    capacity = std::min(static_cast<size_t>(info.st_size), max_bytes) + 1;
+  }
+  size_t size = 0;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (size == capacity) capacity += std::max(capacity, kReadChunk);
+    if (result.text.size() < capacity) result.text.resize(capacity);
+    const ssize_t got = ::read(fd.get(), result.text.data() + size, capacity - size);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || static_cast<size_t>(got) > max_bytes - result.text.size()) {
+    if (got < 0 || static_cast<size_t>(got) > max_bytes - size) {
       result.error = got < 0 ? errno : EFBIG;
       result.text.clear();
       return result;
     }
     if (got == 0) break;
-    result.text.append(buffer, static_cast<size_t>(got));
+    size += static_cast<size_t>(got);
   }
+  result.text.resize(size);
   return result;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "job/errors.h"
 #include "subtitle/text_lines.h"
@@ -193,8 +195,8 @@ bool IsKnownEncoding(std::string_view encoding) {
   return U_SUCCESS(status);
 }
 
-DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encoding,
-                                std::string_view language) {
+DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encoding, std::string_view language,
+                                std::string* owner) {
   DecodedText result;
   if (!encoding.empty()) {
     // A byte-order mark of the named encoding comes out as U+FEFF and is dropped there.
@@ -219,7 +221,11 @@ DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encodin
   }
   if (IsMostlyAsciiValidUtf8(bytes)) {
     result.Encoding = "UTF-8";
-    result.Utf8 = bytes;
+    if (owner != nullptr && owner->data() == bytes.data() && owner->size() == bytes.size()) {
+      result.Utf8 = std::move(*owner);
+    } else {
+      result.Utf8 = bytes;
+    }
     return result;
   }
   result.Encoding = Detect(bytes, language);

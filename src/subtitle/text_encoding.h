@@ -16,8 +16,11 @@ struct DecodedText {
 // Decodes `bytes`. A non-empty `encoding` overrides everything else (a byte-order mark is dropped);
 // `language` is a two-letter code ("ru", "zh", "" when unknown) that breaks near ties of the detector and
 // picks the usual code page when the detector has nothing better. Bytes that do not fit the encoding
-// become U+FFFD. Throws InputError when `encoding` is not a name ICU knows.
-DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encoding, std::string_view language);
+// become U+FFFD. Throws InputError when `encoding` is not a name ICU knows. `owner`, when given, is the
+// string that holds `bytes` and that the caller gives up: text already in UTF-8 is taken from it without a
+// copy.
+DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encoding, std::string_view language,
+                                std::string* owner = nullptr);
 
 // True when ICU has a converter for `encoding`.
 bool IsKnownEncoding(std::string_view encoding);

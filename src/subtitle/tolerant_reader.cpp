@@ -72,8 +72,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // The text's lines without their ends (CR LF, LF or a lone CR); a 1A byte ends the text.
 std::vector<std::string_view> SplitLines(std::string_view text) {
   text = text.substr(0, text.find(kEndOfText));
+  // Room for every line at once, counted from the line ends: a list grown by doubling leaves its
+  // earlier blocks behind, and one beyond malloc's mmap threshold is given back and faulted in afresh.
+  size_t ends = 0;
+  for (const char c : text) ends += static_cast<size_t>(c == '\n') + static_cast<size_t>(c == '\r');
   std::vector<std::string_view> lines;
-  lines.reserve(text.size() / 24 + 1);
+  lines.reserve(ends + 1);
   // The next LF and the next CR, each found with one fast search and looked for again once passed.
   size_t lf = text.find('\n');
   size_t cr = text.find('\r');
@@ -568,7 +572,8 @@ SubtitleForm DetectForm(std::string_view text) {
   return SubtitleForm::kUnknown;
 }
 
-ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, const ReadOptions& options) {
+ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, const ReadOptions& options,
+                             std::string* owner) {
   ReadResult result;
   // The pictures of a VobSub pair begin with an MPEG-2 pack header.
   if (bytes.starts_with(std::string_view("\x00\x00\x01\xBA", 4))) {
@@ -576,7 +581,7 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     result.Refusal = UnsupportedMessage(result.Form, name);
     return result;
   }
-  DecodedText decoded = DecodeSubtitleBytes(bytes, options.Encoding, options.Language);
+  DecodedText decoded = DecodeSubtitleBytes(bytes, options.Encoding, options.Language, owner);
   result.Encoding = std::move(decoded.Encoding);
   result.Form = DetectForm(decoded.Utf8);
   const std::vector<std::string_view> lines = SplitLines(decoded.Utf8);
@@ -619,7 +624,8 @@ ReadResult LoadTolerant(TSubtitle& subtitle, const std::string& file_name, const
                         UserFeedback& feedback) {
   subtitle.Clear();
   subtitle.SetLoaded(false);
-  ReadResult result = ReadSubtitleBytes(ReadSubtitleFile(file_name), file_name, options);
+  std::string bytes = ReadSubtitleFile(file_name);
+  ReadResult result = ReadSubtitleBytes(bytes, file_name, options, &bytes);
   if (!result.Warnings.empty()) {
     if (options.Strict) throw InputError(JoinedWarnings(result.Warnings));
     feedback.ShowMessage(JoinedWarnings(result.Warnings));

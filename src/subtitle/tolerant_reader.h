@@ -50,8 +50,10 @@ struct ReadResult {
 };
 
 // Reads a whole file's bytes. `name` is used in the messages only. Throws InputError for an encoding
-// name ICU does not know.
-ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, const ReadOptions& options);
+// name ICU does not know. `owner`, when given, is the string that holds `bytes` and that the caller gives
+// up: text already in UTF-8 is read from it without a copy.
+ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, const ReadOptions& options,
+                             std::string* owner = nullptr);
 
 // Loads `file_name` into `subtitle` (emptied first). A refusal is shown through `feedback` and leaves
 // Loaded() false; the warnings are shown as one message, or with `Strict` thrown as one InputError.

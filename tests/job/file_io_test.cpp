@@ -30,6 +30,10 @@ unsigned PermissionsOf(const std::string& path) {
 TEST(ReadWholeFile, GivesTheBytesOrTheReason) {
   TempDir dir;
   WriteBytes(dir / "ten", "0123456789");
+  // Larger than one read, so the buffer sized from the file's length is filled by several reads.
+  std::string big(200000, 'x');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
+  WriteBytes(dir / "big", big);
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   const struct {
     const char* name;
@@ -39,6 +43,8 @@ TEST(ReadWholeFile, GivesTheBytesOrTheReason) {
   } cases[] = {
       {"ten", 10, "0123456789", 0},
       {"ten", 9, "", EFBIG},
+      {"big", big.size(), big, 0},
+      {"big", big.size() - 1, "", EFBIG},
       {"missing", 100, "", ENOENT},
       // A pipe without a writer is read as empty at once; a blocking read would wait forever here.
       {"pipe", 100, "", 0},
@@ -49,6 +55,10 @@ TEST(ReadWholeFile, GivesTheBytesOrTheReason) {
     EXPECT_EQ(result.text, c.text);
     EXPECT_EQ(result.error, c.error);
   }
+  // A file whose length says 0 but that has bytes (the kernel's own files) is read to its end.
+  const FileContents status = ReadWholeFile("/proc/self/status");
+  EXPECT_EQ(status.error, 0);
+  EXPECT_NE(status.text.find("\nPid:"), std::string::npos);
 }
 
 TEST(ReplaceFileContents, KeepsAnOldFilesPermissionsAndSetsANewOnes) {
