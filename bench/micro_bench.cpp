@@ -184,9 +184,9 @@ void BM_PackUnit(benchmark::State& state) {
 }
 BENCHMARK(BM_PackUnit);
 
-// The width check over a whole film. Arg 0: the rows are shaped already (a second check in the same
-// font); arg 1: the font changed since the last check, so every row is shaped again (the settings
-// window's re-check).
+// The width check over a whole film. Arg 0: a second check in the same font (its words are shaped
+// already, its rows are laid out again from them); arg 1: the font changed since the last check, so every
+// row is shaped again (the settings window's re-check).
 void BM_WidthCheckFilm(benchmark::State& state) {
   const char* film = std::getenv("QUILLDECK_BENCH_FILM");
   if (film == nullptr) {

@@ -20,9 +20,10 @@ namespace {
 // coordinates stay far from the limits of int.
 constexpr FT_Pos kMaxPen = FT_Pos{1} << 30;
 
-// Remembering laid-out rows saves 58 million instructions of the benchmark film's 527 million (a line's
-// rows are measured, placed and drawn in turn).
-constexpr size_t kMaxShapedRows = 16384;
+// A line's rows are measured, placed and drawn in turn: remembering the last 128 saves 34 million
+// instructions of the benchmark film's 623 million. Keeping every row of a film saves 22 million more but
+// leaves 1.6 MB of fresh memory behind it, and its 390 page faults cost more than the instructions.
+constexpr size_t kMaxShapedRows = 128;
 constexpr size_t kRowBlockBytes = size_t{64} << 10;
 
 struct PlacedGlyph {
