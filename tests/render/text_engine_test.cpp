@@ -89,6 +89,36 @@ TEST(TextEngineMeasure, AFontChangeLeavesNothingOfTheEarlierFont) {
   }
 }
 
+// The engine remembers only the rows laid out last; a row laid out again after many others measures and
+// covers the same pixels as the first time.
+TEST(TextEngineMeasure, RowsLaidOutAgainAfterManyOthersAreTheSame) {
+  TextEngine engine;
+  engine.SelectFont(Font("Arial", 24, 0));
+  const auto pixels = [&](const std::string& row) {
+    BitMask mask;
+    engine.RowCoverage(row, 5, 30, {0, 0, 720, 576}, 2, mask);
+    std::vector<bool> bits;
+    const PixelRect& area = mask.Area();
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      for (int x = area.Left; x < area.Right; ++x) bits.push_back(mask.Test(x, y));
+    }
+    return std::make_pair(area.Left, bits);
+  };
+  std::vector<std::string> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back("Line " + std::to_string(i * 7919) + " of the film, Wyatt");
+  std::vector<int> widths;
+  std::vector<std::pair<int, std::vector<bool>>> covered;
+  for (const std::string& row : rows) {
+    widths.push_back(engine.Measure(row).Width);
+    covered.push_back(pixels(row));
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    EXPECT_EQ(engine.Measure(rows[i]).Width, widths[i]);
+    EXPECT_TRUE(pixels(rows[i]) == covered[i]);
+  }
+}
+
 // Rows shaped a word at a time, where the font allows it, cover exactly the pixels of the same rows
 // shaped whole: in fonts that kern against the space (Liberation Sans) and in those that do not, with
 // runs of spaces, spaces at either end, words that recur with other neighbours, Greek and Cyrillic,
