@@ -14,8 +14,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # fonts the renderer and its tests rely on ("Arial" resolves to Liberation Sans)
   fontconfig fonts-liberation2 fonts-dejavu-core
+  # fallback faces for characters the chosen font lacks: CJK (Droid Sans Fallback) and Thai (Loma);
+  # DejaVu above covers Arabic and Hebrew
+  fonts-droid-fallback fonts-tlwg-loma-ttf
   # third-party readers of our output, the OCR round trip, and a display for screenshots
-  ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng xvfb xauth
+  ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng
+  tesseract-ocr-chi-sim tesseract-ocr-ara xvfb xauth
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)

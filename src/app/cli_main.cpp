@@ -189,6 +189,7 @@ struct ConvertOptions {
   std::string font = "Arial";
   int size = 20;
   bool bold = false, italic = false, underline = false, strikeout = false;
+  bool no_wrap = false;
   int charset = 1;
   std::string align = "center";
   int offset = 30;
@@ -253,6 +254,7 @@ ConversionSettings SettingsFromOptions(const ConvertOptions& o) {
   s.FontStyle = (o.bold ? kStyleBold : 0) | (o.italic ? kStyleItalic : 0) |
                 (o.underline ? kStyleUnderline : 0) | (o.strikeout ? kStyleStrikeOut : 0);
   s.SetFontCharset(o.charset);
+  s.WrapRows = !o.no_wrap;
   const int align = IndexOf(AlignList(), o.align);
   if (align < 0) throw InputError("--align " + o.align + " is not one of center, left, right");
   s.SelectAlign(align);
@@ -409,6 +411,7 @@ int Main(int argc, char** argv) {
   convert->add_flag("--italic", o.italic, "Italic text");
   convert->add_flag("--underline", o.underline, "Underlined text");
   convert->add_flag("--strikeout", o.strikeout, "Struck-out text");
+  convert->add_flag("--no-wrap", o.no_wrap, "Refuse rows too wide for the frame instead of wrapping them");
   convert
       ->add_option("--charset", o.charset,
                    "Character set number (0 ANSI, 1 default, 161 Greek, 204 Cyrillic...)")

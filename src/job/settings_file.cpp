@@ -33,6 +33,7 @@ constexpr const char* kOutlineWidth = "OutlineWidth";
 constexpr const char* kMethod = "Method";
 constexpr const char* kImagePalPath = "ImagePALPath";
 constexpr const char* kImageNtscPath = "ImageNTSCPath";
+constexpr const char* kWrapLongRows = "WrapLongRows";
 
 // What a key that is missing gives. They are the values of an empty file, not the Defaults button's.
 constexpr int kMissingIndex = 0;
@@ -168,6 +169,7 @@ void LoadSettings(ConversionSettings& settings, const std::string& path) {
   settings.SetMethodFromText(ini.Text(kMethod, kMissingMethod), /*any_other_is_safe=*/false);
   settings.ImagePALPath = WithoutDoubleQuotes(ini.Text(kImagePalPath, ""));
   settings.ImageNTSCPath = WithoutDoubleQuotes(ini.Text(kImageNtscPath, ""));
+  settings.WrapRows = ini.Int(kWrapLongRows, 0) != 0;
 }
 
 void SaveSettings(const ConversionSettings& settings, const std::string& path) {
@@ -197,6 +199,7 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   ini.Set(kMethod, settings.MethodText());
   ini.Set(kImagePalPath, Quoted(settings.ImagePALPath));
   ini.Set(kImageNtscPath, Quoted(settings.ImageNTSCPath));
+  ini.Set(kWrapLongRows, settings.WrapRows ? 1 : 0);
 
   ReplaceFileContents(path, ini.Save());
 }

@@ -361,6 +361,18 @@ class TextEngine::Impl {
       grown.Left -= ((grown.Left % kBits) + kBits) % kBits;
     }
     mask.Reset(grown);
+    OrCoverage(row, x, y, area, mask);
+  }
+
+  void AddRowCoverage(std::string_view text, int x, int y, const PixelRect& clip, BitMask& mask) {
+    if (text.empty()) return;
+    const ShapedRow& row = Shaped(text);
+    const PixelRect area = row.Ink.Shifted(x, y).Intersected(clip).Intersected(mask.Area());
+    if (!area.Empty()) OrCoverage(row, x, y, area, mask);
+  }
+
+  // ORs the row's glyph pixels at (x, y) that lie within `area` (inside the mask's area) into the mask.
+  void OrCoverage(const ShapedRow& row, int x, int y, const PixelRect& area, BitMask& mask) {
     const PixelRect& mask_area = mask.Area();
     const int words = mask.WordsPerRow();
     for (const PlacedGlyph& placed : row.Glyphs) {
@@ -834,6 +846,9 @@ PixelRect TextEngine::InkBox(std::string_view utf8) {
 void TextEngine::RowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, int margin,
                              BitMask& mask, bool word_aligned) {
   impl_->RowCoverage(utf8, x, y, clip, margin, mask, word_aligned);
+}
+void TextEngine::AddRowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, BitMask& mask) {
+  impl_->AddRowCoverage(utf8, x, y, clip, mask);
 }
 void TextEngine::ShapeWholeRows(bool whole) {
   impl_->ShapeWholeRows(whole);

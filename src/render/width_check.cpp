@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "render/block_layout.h"
+#include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 
 namespace quilldeck {
@@ -51,13 +53,43 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
   }
 }
 
+void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
+                     UserFeedback& feedback, const TSubtitleLine& line, int index) {
+  thread_local TBlockLayout layout;
+  const TLayoutCheck check =
+      LayOutBlocks(engine, line, settings, FrameHeightForFps(settings.FpsText()), layout);
+  flags.WidthCheckPassed = check.Problem == LayoutProblem::kNone;
+  if (flags.WidthCheckPassed) return;
+  const std::string_view ending = flags.SubtitleReady ? kEndingAfterChange : kEndingAfterLoad;
+  if (!flags.SubtitleReady) feedback.PreviewListCleared();
+  if (check.Problem == LayoutProblem::kRowTooWide) {
+    // The design's message quotes the line's two rows; a row of a block is quoted on its own.
+    if (line.Blocks.empty()) {
+      feedback.ShowMessage(TooLongMessage(line.Text1, line.Text2, ending));
+    } else {
+      feedback.ShowMessage(TooLongMessage(check.Row, "", ending));
+    }
+    return;
+  }
+  std::string message = "Subtitle " + std::to_string(index);
+  if (line.SourceLine > 0) message += " (line " + std::to_string(line.SourceLine) + " of the file)";
+  message += " has " + std::to_string(check.Rows) + " rows: more than the frame holds. ";
+  message += flags.SubtitleReady ? "Please use a smaller font size."
+                                 : "Please correct the subtitle and reload it, or use a smaller font size.";
+  feedback.ShowMessage(message);
+}
+
 void CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings, const TSubtitle& subtitle,
                          JobFlags& flags, UserFeedback& feedback) {
   const int count = subtitle.Count();
   if (count == 0) return;
   for (int i = 1; i <= count; ++i) {
     const TSubtitleLine& line = subtitle.LineRef(i);
-    CheckLineWidth(engine, settings, flags, feedback, line.Text1, line.Text2);
+    if (UsesBlockDrawing(line, settings)) {
+      CheckLineLayout(engine, settings, flags, feedback, line, i);
+    } else {
+      CheckLineWidth(engine, settings, flags, feedback, line.Text1, line.Text2);
+    }
     if (!flags.WidthCheckPassed) return;
   }
   if (!flags.CommandLineMode) feedback.ShowMessage(kAcceptedMessage);

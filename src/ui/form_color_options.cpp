@@ -1,10 +1,12 @@
 #include "ui/form_color_options.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "job/conversion_settings.h"
 #include "ui/visit_url.h"
@@ -116,11 +118,16 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   BitBtnClose = new QPushButton(QStringLiteral("Close"), this);
   BitBtnClose->setGeometry(kClientWidth - 8 - 110, 554, 110, 32);
   BitBtnClose->setDefault(true);
+  CheckBoxWrapRows = new QCheckBox(QStringLiteral("Wrap long rows"), this);
+  CheckBoxWrapRows->setToolTip(
+      QStringLiteral("Break a row too wide for the frame into balanced rows instead of refusing it"));
+  CheckBoxWrapRows->setGeometry(150, 559, 220, 22);
 
   connect(group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
     if (checked) emit methodChanged(id);
   });
   connect(BitBtnClose, &QPushButton::clicked, this, &TFormColorOptions::BitBtnCloseClick);
+  connect(CheckBoxWrapRows, &QCheckBox::toggled, this, &TFormColorOptions::wrapRowsChanged);
   connect(BitBtnDownloadIfo, &QPushButton::clicked, this, &TFormColorOptions::BitBtnDownloadIfoClick);
 }
 
@@ -133,6 +140,11 @@ int TFormColorOptions::Method() const {
 
 void TFormColorOptions::SetMethod(int method) {
   if (method >= 0 && method < kMethodCount) buttons_[method]->setChecked(true);
+}
+
+void TFormColorOptions::SetWrapRows(bool wrap) {
+  const QSignalBlocker quiet(CheckBoxWrapRows);
+  CheckBoxWrapRows->setChecked(wrap);
 }
 
 void TFormColorOptions::BitBtnCloseClick() {

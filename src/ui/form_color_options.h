@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <array>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -24,6 +25,9 @@ class TFormColorOptions : public QDialog {
   // Selects the button of `method`; a method outside 0..3 selects nothing new.
   void SetMethod(int method);
 
+  // Ticks the "Wrap long rows" box without signalling a change (the settings are being shown).
+  void SetWrapRows(bool wrap);
+
   static QString DescriptionText(int method);
   static QString InfoText();
 
@@ -36,6 +40,7 @@ class TFormColorOptions : public QDialog {
   QGroupBox* GroupBoxInfo = nullptr;
   QPushButton* BitBtnDownloadIfo = nullptr;
   QPushButton* BitBtnClose = nullptr;
+  QCheckBox* CheckBoxWrapRows = nullptr;
 
   void BitBtnCloseClick();
   void BitBtnDownloadIfoClick();
@@ -45,6 +50,8 @@ class TFormColorOptions : public QDialog {
   void methodChanged(int method);
   // The Close button: the main window refills its colour lists for Method().
   void refreshColorBoxes();
+  // The user ticked or cleared "Wrap long rows".
+  void wrapRowsChanged(bool wrap);
 
  private:
   std::array<QRadioButton*, 4> buttons_{};

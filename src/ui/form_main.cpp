@@ -153,6 +153,11 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
   connect(form_color_options_, &TFormColorOptions::methodChanged, this,
           [this](int method) { session_.Settings.Method = method; });
   connect(form_color_options_, &TFormColorOptions::refreshColorBoxes, this, &TFormMain::RefreshColorBoxes);
+  // Wrapping changes which lines fit: redraw and check the loaded lines again, as a font change does.
+  connect(form_color_options_, &TFormColorOptions::wrapRowsChanged, this, [this](bool wrap) {
+    session_.Settings.WrapRows = wrap;
+    ComboBoxFontSizeChange();
+  });
 
   session_.OnLineRendered = [this](const TLinePicture& picture) {
     preview_image_ = ImageFromPicture(picture);
@@ -388,6 +393,7 @@ void TFormMain::FormActivate() {
 void TFormMain::ActivateInteractive() {
   Guarded([this] { LoadSettings(session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->SetWrapRows(session_.Settings.WrapRows);
   ShowSettings();
   LoadPreviewBackground();
   RefreshColorBoxes();
@@ -396,6 +402,7 @@ void TFormMain::ActivateInteractive() {
 void TFormMain::ActivateUnattended() {
   const bool applied = Guarded([this] { ApplyFirstPortion(*parameters_, session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->SetWrapRows(session_.Settings.WrapRows);
   ShowSettings();
   if (!applied) return;
   open_dialog_sub_ = QString::fromStdString(session_.Settings.SubtitleFileName);
@@ -539,6 +546,7 @@ void TFormMain::BitBtnDefaultsClick() {
   Preview->resize(kFrameWidth, kPalFrameHeight);
   session_.Settings.ResetToDefaults();
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->SetWrapRows(session_.Settings.WrapRows);
   ShowSettings();
   LoadPreviewBackground();
   dock_picture_ = kPictureChevronDown;
@@ -677,6 +685,27 @@ void TFormMain::DrawPreviewLine(const std::string& text1, const std::string& tex
   });
 }
 
+void TFormMain::DrawPreviewBlocks(const TSubtitleLine& line) {
+  LoadPreviewBackground();
+  Guarded([&] {
+    const ConversionSettings& settings = session_.Settings;
+    TBlockLayout layout;
+    const TLayoutCheck check = LayOutBlocks(session_.Engine(), line, settings, preview_image_.height(), layout);
+    if (check.Problem == LayoutProblem::kRowTooWide) {
+      ShowMessage("The string " + std::string(kRowEnd) + check.Row + std::string(kRowEnd) + "is too long.");
+      return;
+    }
+    if (check.Problem == LayoutProblem::kTooTall) {
+      ShowMessage("The subtitle has " + std::to_string(check.Rows) + " rows: more than the frame holds.");
+      return;
+    }
+    TLinePicture picture = PictureFromImage(preview_image_);
+    DrawBlockRows(session_.Engine(), picture, layout, settings);
+    preview_image_ = ImageFromPicture(picture);
+    ShowPreviewImage();
+  });
+}
+
 void TFormMain::DrawSample() {
   DrawPreviewLine(std::string(kSampleRow1), std::string(kSampleRow2));
 }
@@ -687,7 +716,11 @@ void TFormMain::ShowSelectedLine() {
   // No row selected, or a list that no longer matches the subtitle: keep what the preview shows.
   if (subtitle == nullptr || row < 0 || row >= subtitle->Count()) return;
   const TSubtitleLine& line = subtitle->LineRef(row + 1);
-  DrawPreviewLine(line.Text1, line.Text2);
+  if (UsesBlockDrawing(line, session_.Settings)) {
+    DrawPreviewBlocks(line);
+  } else {
+    DrawPreviewLine(line.Text1, line.Text2);
+  }
 }
 
 void TFormMain::ListBoxPreviewClick() {

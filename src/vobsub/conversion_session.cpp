@@ -216,13 +216,13 @@ void ConversionSession::Generate() {
       const double start_ms = ParseDouble(line.StartMs);
       const double duration_ms = DurationMs(subtitle, i);
       if (OnLineRendered || Mode != RenderMode::kDilation) {
-        RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
+        RenderSubtitleLine(*engine_, line, Settings, picture_, Mode);
         if (OnLineRendered) OnLineRendered(picture_);
         ClampBandToFrame(picture_);
         EncodeSubPicture(picture_, colors, duration_ms, unit_);
       } else {
         // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
-        RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
+        RenderSubtitleLayers(*engine_, line, Settings, layers_);
         ClampBandToFrame(layers_);
         EncodeSubPicture(layers_, colors, duration_ms, unit_);
       }
