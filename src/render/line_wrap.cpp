@@ -12,6 +12,9 @@ namespace quilldeck {
 
 namespace {
 
+// See BalancedRowStarts.
+constexpr int kBottomHeavyShare = 8;
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -153,8 +156,31 @@ std::vector<size_t> BalancedRowStarts(std::span<const int> words, std::span<cons
       low = mid + 1;
     }
   }
+  // Filled from the bottom up with that cap, the upper rows take what is left. Where that leaves an upper
+  // row longer than the one below it, a slightly higher cap (up to an eighth more) may give a split with
+  // every row at most as long as the one below: it reads better than an upper row overhanging the lower.
+  // No cap from `low` to `limit` gives another number of rows.
+  auto row_widths_grow_downward = [&](const std::vector<size_t>& starts) {
+    long above = 0;
+    for (size_t r = 0; r < starts.size(); ++r) {
+      const size_t end = r + 1 < starts.size() ? starts[r + 1] : words.size();
+      long width = 0;
+      for (size_t i = starts[r]; i < end; ++i) width += words[i] + (i + 1 < end ? gaps[i] : 0);
+      if (width < above) return false;
+      above = width;
+    }
+    return true;
+  };
   std::vector<size_t> starts;
   FillRows(words, gaps, low, true, &starts);
+  if (row_widths_grow_downward(starts)) return starts;
+  const int highest = std::min(limit, low + low / kBottomHeavyShare);
+  std::vector<size_t> wider;
+  for (int cap = low + 1; cap <= highest; ++cap) {
+    wider.clear();
+    FillRows(words, gaps, cap, true, &wider);
+    if (row_widths_grow_downward(wider)) return wider;
+  }
   return starts;
 }
 

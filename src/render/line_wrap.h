@@ -21,9 +21,9 @@ struct TWrapToken {
 std::vector<TWrapToken> WrapTokens(std::string_view utf8);
 
 // The first token of each row, given each token's width, the width of the blank after it, and the
-// widest row allowed: as few rows as fit, with the widest of them as narrow as possible; where the rows
-// cannot be equal, the lower ones are the longer (subtitles read better bottom-heavy). Empty when one
-// token alone is wider than `limit`.
+// widest row allowed: as few rows as fit, as even as the words allow, and where the rows cannot be equal
+// the lower ones the longer (subtitles read better bottom-heavy): the widest row is at most an eighth
+// wider than in the most even split. Empty when one token alone is wider than `limit`.
 std::vector<size_t> BalancedRowStarts(std::span<const int> word_widths, std::span<const int> gap_widths,
                                       int limit);
 

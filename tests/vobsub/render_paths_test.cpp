@@ -48,6 +48,7 @@ std::string FilmText() {
       {"|||||||||||||||||||||||||||||||", "WWWWWWWWWWWWWWWWWWWWWW"},
       {"a", "b"},
       {"Commas, dots... and (brackets)!", "\"Quotes\" and 'apostrophes'"},
+      {"A long row of ordinary words that the frame cannot hold in one piece at all", "and a second"},
   };
   std::string text;
   int n = 0;
@@ -103,6 +104,7 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
     int offset, offset_or;
     int align, fps;
     int text_color, outline_color, antialias_color;
+    bool wrap = false;
   } const cases[] = {
       {"defaults", "Arial", 20, 0, 1, 30, -4, 0, 2, 2, 0, 1},
       {"bold italic underline, rows collide", "DejaVu Sans", 24, kStyleBold | kStyleItalic | kStyleUnderline,
@@ -113,6 +115,8 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
       {"no outline entry", "Arial", 20, 0, -1, 30, -4, 0, 2, 2, 0, 1},
       {"raised past the top edge", "Arial", 72, 0, 2, 520, 10, 0, 2, 2, 0, 1},
       {"below the bottom edge, large", "Arial", 48, 0, 2, -20, -14, 0, 3, 2, 0, 1},
+      {"wrapped rows", "Arial", 20, 0, 2, 30, -4, 0, 2, 2, 0, 1, true},
+      {"wrapped rows, italic, overlap 10, NTSC", "DejaVu Sans", 20, kStyleItalic, 1, 0, 10, 1, 4, 2, 0, 1, true},
   };
   const fs::path dir = fs::temp_directory_path() / "quilldeck_render_paths";
   fs::remove_all(dir);
@@ -133,6 +137,7 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
     s.SelectColorText(c.text_color);
     s.SelectColorOutline(c.outline_color);
     s.SelectColorAntialias(c.antialias_color);
+    s.WrapRows = c.wrap;
     const Outputs layers = Convert(dir, s, Path::kLayers);
     const Outputs portable = Convert(dir, s, Path::kPortableLayers);
     const Outputs picture = Convert(dir, s, Path::kPicture);
