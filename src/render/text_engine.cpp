@@ -23,6 +23,7 @@
 #include "job/conversion_settings.h"
 #include "job/errors.h"
 #include "render/bidi_runs.h"
+#include "render/font_fallback.h"
 #include "render/font_match.h"
 #include "render/hash_slots.h"
 #include "render/word_shaping.h"
@@ -60,6 +61,11 @@ constexpr size_t kMaxCachedGlyphs = 8192;
 constexpr size_t kMaxShapedRows = 16384;
 constexpr size_t kMaxShapedWords = 65536;
 constexpr size_t kMaxOpenFaces = 16;
+// Fallback faces are kept for the engine's life; past this many, characters no face yet open holds are
+// drawn from the selected face (as its empty boxes).
+constexpr size_t kMaxFallbackFaces = 16;
+// Glyph cache slots of fallback faces start here, clear of the open faces' slots.
+constexpr int kFallbackSlotBase = 1 << 20;
 // The first block of memory for shaped rows and for shaped words; later blocks grow from it.
 constexpr size_t kFirstBlockBytes = size_t{64} << 10;
 // Glyph ids below this have a direct slot in the selected font's lookup table.
@@ -155,6 +161,7 @@ struct ShapedGlyph {
   hb_position_t XAdvance = 0;
   hb_position_t XOffset = 0;
   hb_position_t YOffset = 0;
+  int Face = -1;  // -1: the selected face; else the fallback face of that number
 };
 
 // A piece of a row shaped a word at a time (see ShapeByWords): its code points, its script, whether a
@@ -200,6 +207,18 @@ struct OpenFace {
   std::string File;
   int Index = 0;
   FacePtr Face;
+};
+
+// A face that draws characters the selected face lacks, sized for the selection that used it last.
+struct FallbackSlot {
+  std::string File;
+  int Index = 0;
+  FacePtr Face;
+  std::unique_ptr<hb_font_t, HbFontDeleter> Font;  // holds its own reference to Face
+  int SizedEm = 0;
+  int SizedStyle = 0;  // the bold and italic bits asked for
+  bool SyntheticBold = false;
+  bool SyntheticItalic = false;
 };
 
 // The glyph of each character as the selected face's character map gives it, remembered: shaping asks
@@ -312,6 +331,7 @@ class TextEngine::Impl {
     nominal_glyphs_.Clear();
     hb_font_set_funcs(hb_font_.get(), NominalGlyphFuncs(), &nominal_glyphs_, nullptr);
     words_alone_.clear();
+    fallback_slots_.clear();
     spec_ = spec;
     selected_ = true;
   }
@@ -502,19 +522,37 @@ class TextEngine::Impl {
     const GlyphKey key{face_slot_, face_info_.EmPixels, face_info_.SyntheticBold, face_info_.SyntheticItalic,
                        glyph_id};
     auto it = glyphs_.find(key);
-    if (it == glyphs_.end()) it = glyphs_.emplace(key, RenderGlyph(glyph_id)).first;
+    if (it == glyphs_.end()) {
+      FT_Face face = faces_[static_cast<size_t>(face_slot_)].Face.get();
+      it = glyphs_.emplace(key, RenderGlyph(face, glyph_id, face_info_.SyntheticBold, face_info_.SyntheticItalic))
+               .first;
+    }
     if (direct) selected_glyphs_[glyph_id] = &it->second;
     return &it->second;
   }
 
-  GlyphBitmap RenderGlyph(uint32_t glyph_id) {
+  const GlyphBitmap* Glyph(const ShapedGlyph& shaped) {
+    if (shaped.Face < 0) return Glyph(shaped.Glyph);
+    FallbackSlot& fallback = SizedFallback(shaped.Face);
+    const GlyphKey key{kFallbackSlotBase + shaped.Face, face_info_.EmPixels, fallback.SyntheticBold,
+                       fallback.SyntheticItalic, shaped.Glyph};
+    auto it = glyphs_.find(key);
+    if (it == glyphs_.end()) {
+      it = glyphs_
+               .emplace(key, RenderGlyph(fallback.Face.get(), shaped.Glyph, fallback.SyntheticBold,
+                                         fallback.SyntheticItalic))
+               .first;
+    }
+    return &it->second;
+  }
+
+  GlyphBitmap RenderGlyph(FT_Face face, uint32_t glyph_id, bool synthetic_bold, bool synthetic_italic) {
     GlyphBitmap out;
-    FT_Face face = faces_[static_cast<size_t>(face_slot_)].Face.get();
     if (FT_Load_Glyph(face, glyph_id, kLoadFlags) != 0) return out;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-      if (face_info_.SyntheticBold) FT_Outline_Embolden(&slot->outline, embolden_);
-      if (face_info_.SyntheticItalic) {
+      if (synthetic_bold) FT_Outline_Embolden(&slot->outline, embolden_);
+      if (synthetic_italic) {
         FT_Matrix shear{kFixedOne, kObliqueShear, 0, kFixedOne};
         FT_Outline_Transform(&slot->outline, &shear);
       }
@@ -616,12 +654,12 @@ class TextEngine::Impl {
     for (const BidiRun& run : runs_) {
       run_glyphs_.clear();
       const hb_script_t script = RunScript(run);
-      if (!ShapeByWords(run, script)) {
+      if (!ShapeWithFallback(run) && !ShapeByWords(run, script)) {
         ShapeWhole(static_cast<unsigned>(run.Start), run.Length, run.RightToLeft, run_glyphs_);
       }
       // HarfBuzz gives the glyphs of a right-to-left run already in display order.
       for (const ShapedGlyph& shaped : run_glyphs_) {
-        const GlyphBitmap* glyph = Glyph(shaped.Glyph);
+        const GlyphBitmap* glyph = Glyph(shaped);
         if (glyph->Rows > 0) {
           PlacedGlyph placed;
           placed.Glyph = glyph;
@@ -655,21 +693,21 @@ class TextEngine::Impl {
   // many of them, at the end, belong to the last cluster. The whole row goes in as context, so that
   // shaping at the ends sees the neighbours. Without a script, HarfBuzz guesses it from the text.
   unsigned ShapeWhole(unsigned start, int length, bool right_to_left, std::vector<ShapedGlyph>& out,
-                      hb_script_t script = HB_SCRIPT_INVALID) {
+                      hb_script_t script = HB_SCRIPT_INVALID, hb_font_t* font = nullptr, int face = -1) {
     hb_buffer_t* buffer = buffer_.get();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, code_points_.data(), static_cast<int>(code_points_.size()), start, length);
     hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(hb_font_.get(), buffer, nullptr, 0);
+    hb_shape(font != nullptr ? font : hb_font_.get(), buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     unsigned last_cluster_glyphs = 0;
     for (unsigned i = 0; i < count; ++i) {
-      out.push_back(
-          {infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
+      out.push_back({infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset,
+                     face});
       last_cluster_glyphs = infos[i].cluster == infos[count - 1].cluster ? last_cluster_glyphs + 1 : 0;
     }
     return last_cluster_glyphs;
@@ -743,6 +781,99 @@ class TextEngine::Impl {
     return true;
   }
 
+  // Shapes a run that holds characters the selected face lacks but another face has: the run is cut into
+  // pieces by the face that draws each character (a mark, a joiner or a variation selector stays with
+  // the character before it), each piece shaped in its own face with the whole run as context; the
+  // pieces of a right-to-left run are laid out last first. False, with nothing appended, where the
+  // selected face holds every character (or no other face holds the missing ones).
+  bool ShapeWithFallback(const BidiRun& run) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    piece_faces_.assign(static_cast<size_t>(run.Length), -1);
+    bool any = false;
+    int previous = -1;
+    for (int i = 0; i < run.Length; ++i) {
+      const uint32_t c = code_points_[static_cast<size_t>(run.Start + i)];
+      int face = previous;
+      if (!StaysWithPrevious(unicode, c)) {
+        hb_codepoint_t glyph = 0;
+        face = hb_font_get_nominal_glyph(hb_font_.get(), c, &glyph) ? -1 : FallbackSlotFor(c);
+        any = any || face >= 0;
+      }
+      piece_faces_[static_cast<size_t>(i)] = face;
+      previous = face;
+    }
+    if (!any) return false;
+    pieces_.clear();
+    for (int i = 0; i < run.Length;) {
+      int end = i + 1;
+      while (end < run.Length && piece_faces_[static_cast<size_t>(end)] == piece_faces_[static_cast<size_t>(i)]) {
+        ++end;
+      }
+      pieces_.push_back({i, end - i, piece_faces_[static_cast<size_t>(i)]});
+      i = end;
+    }
+    if (run.RightToLeft) std::reverse(pieces_.begin(), pieces_.end());
+    for (const Piece& piece : pieces_) {
+      hb_font_t* font = piece.Face < 0 ? hb_font_.get() : SizedFallback(piece.Face).Font.get();
+      ShapeWhole(static_cast<unsigned>(run.Start + piece.Start), piece.Length, run.RightToLeft, run_glyphs_,
+                 HB_SCRIPT_INVALID, font, piece.Face);
+    }
+    return true;
+  }
+
+  static bool StaysWithPrevious(hb_unicode_funcs_t* unicode, uint32_t c) {
+    constexpr uint32_t kZeroWidthNonJoiner = 0x200C, kZeroWidthJoiner = 0x200D;
+    constexpr uint32_t kFirstSelector = 0xFE00, kLastSelector = 0xFE0F;
+    if (c == kZeroWidthNonJoiner || c == kZeroWidthJoiner) return true;
+    if (c >= kFirstSelector && c <= kLastSelector) return true;
+    return c >= kFirstMark && IsMark(hb_unicode_general_category(unicode, c));
+  }
+
+  // The fallback face for a character the selected face lacks, remembered for the selection; -1 when no
+  // face holds it.
+  int FallbackSlotFor(uint32_t c) {
+    if (const auto known = fallback_slots_.find(c); known != fallback_slots_.end()) return known->second;
+    int slot = -1;
+    const std::optional<FallbackFace> found =
+        FallbackFaceFor(spec_.Name, (spec_.Style & kStyleBold) != 0, (spec_.Style & kStyleItalic) != 0, c);
+    if (found) {
+      for (size_t i = 0; i < fallback_faces_.size() && slot < 0; ++i) {
+        if (fallback_faces_[i].File == found->File && fallback_faces_[i].Index == found->Index) {
+          slot = static_cast<int>(i);
+        }
+      }
+      FT_Face face = nullptr;
+      if (slot < 0 && fallback_faces_.size() < kMaxFallbackFaces &&
+          FT_New_Face(library_.get(), found->File.c_str(), found->Index, &face) == 0) {
+        FallbackSlot added;
+        added.File = found->File;
+        added.Index = found->Index;
+        added.Face.reset(face);
+        fallback_faces_.push_back(std::move(added));
+        slot = static_cast<int>(fallback_faces_.size() - 1);
+      }
+    }
+    fallback_slots_.emplace(c, slot);
+    return slot;
+  }
+
+  // A fallback face at the selection's em with the selection's synthetic styles, and its HarfBuzz font.
+  // Faces are shared by every selection of the engine, so the size is set whenever it differs.
+  FallbackSlot& SizedFallback(int slot) {
+    FallbackSlot& fallback = fallback_faces_[static_cast<size_t>(slot)];
+    const int style = spec_.Style & (kStyleBold | kStyleItalic);
+    if (fallback.SizedEm == face_info_.EmPixels && fallback.SizedStyle == style && fallback.Font) return fallback;
+    FT_Face face = fallback.Face.get();
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(face_info_.EmPixels));
+    fallback.SyntheticBold = (style & kStyleBold) != 0 && !FaceIsBold(face);
+    fallback.SyntheticItalic = (style & kStyleItalic) != 0 && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+    fallback.Font.reset(hb_ft_font_create_referenced(face));
+    hb_ft_font_set_load_flags(fallback.Font.get(), kLoadFlags);
+    fallback.SizedEm = face_info_.EmPixels;
+    fallback.SizedStyle = style;
+    return fallback;
+  }
+
   static bool IsMark(hb_unicode_general_category_t category) {
     return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
            category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
@@ -767,6 +898,11 @@ class TextEngine::Impl {
 
   LibraryPtr library_;
   std::vector<OpenFace> faces_;
+  // Faces that draw what the selected face cannot (see ShapeWithFallback), opened on first use and kept;
+  // their glyphs go into glyphs_ under kFallbackSlotBase + their number.
+  std::vector<FallbackSlot> fallback_faces_;
+  // For the selection: the fallback face of each character it lacks (-1: none has it).
+  std::unordered_map<uint32_t, int> fallback_slots_;
   std::unordered_map<GlyphKey, GlyphBitmap, GlyphKeyHash> glyphs_;
   // glyphs_ entries of the selected font by glyph id (below kDirectGlyphs); emptied whenever the
   // selection changes or glyphs_ is dropped. Map nodes stay put, so the pointers hold until then.
@@ -821,6 +957,13 @@ class TextEngine::Impl {
   std::vector<ShapedGlyph> run_glyphs_;
   std::vector<ShapedGlyph> word_glyphs_;
   std::vector<PlacedGlyph> placed_;
+  struct Piece {
+    int Start = 0;  // from the run's start
+    int Length = 0;
+    int Face = -1;
+  };
+  std::vector<int> piece_faces_;
+  std::vector<Piece> pieces_;
 };
 
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
