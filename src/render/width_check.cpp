@@ -6,6 +6,7 @@
 #include "render/block_layout.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
+#include "render/shared_screen.h"
 
 namespace quilldeck {
 
@@ -81,10 +82,13 @@ void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, Job
 
 void CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings, const TSubtitle& subtitle,
                          JobFlags& flags, UserFeedback& feedback) {
-  const int count = subtitle.Count();
-  if (count == 0) return;
+  if (subtitle.Count() == 0) return;
+  // The lines as the run draws them: cues that share the screen are checked together.
+  std::vector<TSubtitleLine> shared_lines;
+  const bool shared = CombineSharedScreenLines(subtitle, shared_lines);
+  const int count = shared ? static_cast<int>(shared_lines.size()) : subtitle.Count();
   for (int i = 1; i <= count; ++i) {
-    const TSubtitleLine& line = subtitle.LineRef(i);
+    const TSubtitleLine& line = shared ? shared_lines[static_cast<size_t>(i - 1)] : subtitle.LineRef(i);
     if (UsesBlockDrawing(line, settings)) {
       CheckLineLayout(engine, settings, flags, feedback, line, i);
     } else {

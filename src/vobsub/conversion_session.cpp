@@ -14,6 +14,7 @@
 #include "job/number_text.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
+#include "render/shared_screen.h"
 #include "render/width_check.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
@@ -125,12 +126,15 @@ std::string ConversionSession::PreviewListEntry(const TSubtitleLine& line) {
 }
 
 double ConversionSession::DurationMs(const TSubtitle& subtitle, int index) {
-  const TSubtitleLine& line = subtitle.LineRef(index);
+  return DurationMs(subtitle.LineRef(index), index < subtitle.Count() ? &subtitle.LineRef(index + 1) : nullptr);
+}
+
+double ConversionSession::DurationMs(const TSubtitleLine& line, const TSubtitleLine* next) {
   const double start = ParseDouble(line.StartMs);
   const double end = ParseDouble(line.EndMs);
   double duration = end - start;
-  if (index < subtitle.Count()) {
-    const double next_start = ParseDouble(subtitle.LineRef(index + 1).StartMs);
+  if (next != nullptr) {
+    const double next_start = ParseDouble(next->StartMs);
     if (next_start <= end) duration = next_start - start - kOverlapGapMs;
   }
   return duration;
@@ -172,7 +176,14 @@ void ConversionSession::ButtonGenerateClick() {
 
 void ConversionSession::Generate() {
   const TSubtitle& subtitle = *subtitle_;
-  const int count = subtitle.Count();
+  // Cues that start together are drawn together for their shared time (the design's cut would give the
+  // first none); the list then differs from the loaded one.
+  std::vector<TSubtitleLine> shared_lines;
+  const bool shared = CombineSharedScreenLines(subtitle, shared_lines);
+  const int count = shared ? static_cast<int>(shared_lines.size()) : subtitle.Count();
+  auto line_at = [&](int i) -> const TSubtitleLine& {
+    return shared ? shared_lines[static_cast<size_t>(i - 1)] : subtitle.LineRef(i);
+  };
   progress_maximum_ = count - 1;
   feedback_.SetProgress(progress_position_, progress_maximum_);
 
@@ -212,9 +223,9 @@ void ConversionSession::Generate() {
       ++progress_position_;
       feedback_.SetProgress(progress_position_, progress_maximum_);
 
-      const TSubtitleLine& line = subtitle.LineRef(i);
+      const TSubtitleLine& line = line_at(i);
       const double start_ms = ParseDouble(line.StartMs);
-      const double duration_ms = DurationMs(subtitle, i);
+      const double duration_ms = DurationMs(line, i < count ? &line_at(i + 1) : nullptr);
       if (OnLineRendered || Mode != RenderMode::kDilation) {
         RenderSubtitleLine(*engine_, line, Settings, picture_, Mode);
         if (OnLineRendered) OnLineRendered(picture_);

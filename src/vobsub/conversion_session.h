@@ -77,6 +77,8 @@ class ConversionSession {
   // Display duration of line `index` (1-based): end - start, or cut to end 50 ms before the next
   // line's start when the next line begins at or before this one's end.
   static double DurationMs(const TSubtitle& subtitle, int index);
+  // The same for a line and the line after it (none for the last).
+  static double DurationMs(const TSubtitleLine& line, const TSubtitleLine* next);
 
  private:
   void Generate();
