@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace quilldeck {
@@ -160,26 +161,32 @@ std::vector<size_t> BalancedRowStarts(std::span<const int> words, std::span<cons
   // row longer than the one below it, a slightly higher cap (up to an eighth more) may give a split with
   // every row at most as long as the one below: it reads better than an upper row overhanging the lower.
   // No cap from `low` to `limit` gives another number of rows.
-  auto row_widths_grow_downward = [&](const std::vector<size_t>& starts) {
+  // Also gives the next cap at which the bottom-up fill changes: the narrowest a row below the top
+  // would become by taking the last word of the row above it.
+  auto row_widths_grow_downward = [&](const std::vector<size_t>& starts, long& next_cap) {
+    bool growing = true;
     long above = 0;
+    next_cap = std::numeric_limits<long>::max();
     for (size_t r = 0; r < starts.size(); ++r) {
       const size_t end = r + 1 < starts.size() ? starts[r + 1] : words.size();
       long width = 0;
       for (size_t i = starts[r]; i < end; ++i) width += words[i] + (i + 1 < end ? gaps[i] : 0);
-      if (width < above) return false;
+      if (r > 0) next_cap = std::min(next_cap, width + gaps[starts[r] - 1] + words[starts[r] - 1]);
+      growing = growing && width >= above;
       above = width;
     }
-    return true;
+    return growing;
   };
   std::vector<size_t> starts;
   FillRows(words, gaps, low, true, &starts);
-  if (row_widths_grow_downward(starts)) return starts;
-  const int highest = std::min(limit, low + low / kBottomHeavyShare);
+  long cap = 0;
+  if (row_widths_grow_downward(starts, cap)) return starts;
+  const long highest = std::min(limit, low + low / kBottomHeavyShare);
   std::vector<size_t> wider;
-  for (int cap = low + 1; cap <= highest; ++cap) {
+  while (cap <= highest) {
     wider.clear();
-    FillRows(words, gaps, cap, true, &wider);
-    if (row_widths_grow_downward(wider)) return wider;
+    FillRows(words, gaps, static_cast<int>(cap), true, &wider);
+    if (row_widths_grow_downward(wider, cap)) return wider;
   }
   return starts;
 }

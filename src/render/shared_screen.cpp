@@ -71,10 +71,25 @@ void AppendGroup(const std::vector<Timed>& group, std::vector<TSubtitleLine>& ou
 
 }  // namespace
 
+namespace {
+
+// Whether line i starts a group: the next line starts within the gap of it and before it ends.
+bool SharesWithNext(const TSubtitle& subtitle, int i) {
+  if (i >= subtitle.Count()) return false;
+  const std::optional<Timed> first = TimesOf(subtitle.LineRef(i));
+  const std::optional<double> next = TryParseDouble(subtitle.LineRef(i + 1).StartMs);
+  return first && next && *next - first->Start <= kSharedScreenGapMs && *next <= first->End;
+}
+
+}  // namespace
+
 bool CombineSharedScreenLines(const TSubtitle& subtitle, std::vector<TSubtitleLine>& out) {
-  std::vector<TSubtitleLine> combined;
-  bool any = false;
   const int count = subtitle.Count();
+  // Most films have no such cues: look before copying anything.
+  bool any = false;
+  for (int i = 1; i < count && !any; ++i) any = SharesWithNext(subtitle, i);
+  if (!any) return false;
+  std::vector<TSubtitleLine> combined;
   for (int i = 1; i <= count;) {
     const std::optional<Timed> first = TimesOf(subtitle.LineRef(i));
     std::vector<Timed> group;
@@ -87,15 +102,14 @@ bool CombineSharedScreenLines(const TSubtitle& subtitle, std::vector<TSubtitleLi
       ++next;
     }
     if (group.size() > 1) {
-      any = true;
       AppendGroup(group, combined);
     } else {
       combined.push_back(subtitle.LineRef(i));
     }
     i = next;
   }
-  if (any) out = std::move(combined);
-  return any;
+  out = std::move(combined);
+  return true;
 }
 
 }  // namespace quilldeck
