@@ -40,6 +40,8 @@ std::string RowText(const TPlacedRow& row) {
   return text;
 }
 
+// The layout's pieces point into the line: it must outlive them.
+TBlockLayout LayOut(TSubtitleLine&& line, const ConversionSettings& s) = delete;
 TBlockLayout LayOut(const TSubtitleLine& line, const ConversionSettings& s, LayoutProblem want = LayoutProblem::kNone) {
   TBlockLayout layout;
   const TLayoutCheck check = LayOutBlocks(SharedEngine(), line, s, kPal, layout);
@@ -52,7 +54,8 @@ constexpr const char* kLongRow =
 
 TEST(LayOutBlocks, AFourRowCueHasFourRowsAndItsLastTwoSitWherePlaceLinePutsTwo) {
   ConversionSettings s = RenderSettings();
-  const TBlockLayout layout = LayOut(LineOf({Block({"One", "Two", "Three", "Four"})}), s);
+  const TSubtitleLine line = LineOf({Block({"One", "Two", "Three", "Four"})});
+  const TBlockLayout layout = LayOut(line, s);
   ASSERT_EQ(layout.Rows.size(), 4u);
   const int h = layout.Rows[0].Height;
   for (size_t i = 1; i < 4; ++i) EXPECT_EQ(layout.Rows[i].Y - layout.Rows[i - 1].Y, h - s.OffsetOr);
@@ -79,7 +82,8 @@ TEST(LayOutBlocks, TheKeypadAlignmentPlacesEachBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alignment);
-    const TBlockLayout layout = LayOut(LineOf({Block({"Placed here"}, c.alignment)}), s);
+    const TSubtitleLine line = LineOf({Block({"Placed here"}, c.alignment)});
+    const TBlockLayout layout = LayOut(line, s);
     ASSERT_EQ(layout.Rows.size(), 1u);
     const TPlacedRow& row = layout.Rows[0];
     switch (c.zone) {
@@ -101,7 +105,8 @@ TEST(LayOutBlocks, TheKeypadAlignmentPlacesEachBlock) {
 
 TEST(LayOutBlocks, BlocksAtTopAndBottomKeepTheirPlacesAndTheBandHoldsBoth) {
   const ConversionSettings s = RenderSettings();
-  const TBlockLayout layout = LayOut(LineOf({Block({"A sign"}, 8), Block({"Speech"}, 2)}), s);
+  const TSubtitleLine line = LineOf({Block({"A sign"}, 8), Block({"Speech"}, 2)});
+  const TBlockLayout layout = LayOut(line, s);
   ASSERT_EQ(layout.Rows.size(), 2u);
   const TPlacedRow& bottom = RowText(layout.Rows[0]) == "Speech" ? layout.Rows[0] : layout.Rows[1];
   const TPlacedRow& top = RowText(layout.Rows[0]) == "Speech" ? layout.Rows[1] : layout.Rows[0];
@@ -113,7 +118,8 @@ TEST(LayOutBlocks, BlocksAtTopAndBottomKeepTheirPlacesAndTheBandHoldsBoth) {
 
 TEST(LayOutBlocks, TwoBlocksAtTheSamePlaceAreStacked) {
   const ConversionSettings s = RenderSettings();
-  const TBlockLayout layout = LayOut(LineOf({Block({"First speaker"}), Block({"Second speaker"})}), s);
+  const TSubtitleLine line = LineOf({Block({"First speaker"}), Block({"Second speaker"})});
+  const TBlockLayout layout = LayOut(line, s);
   ASSERT_EQ(layout.Rows.size(), 2u);
   EXPECT_EQ(RowText(layout.Rows[0]), "First speaker");
   EXPECT_EQ(layout.Rows[1].Y - layout.Rows[0].Y, layout.Rows[0].Height - s.OffsetOr);
@@ -143,12 +149,14 @@ TEST(LayOutBlocks, RefusesOnlyAWordWiderThanTheFrameAndCuesTooTall) {
   s.WrapRows = true;
   const std::string word(60, 'W');
   TBlockLayout layout;
-  TLayoutCheck check = LayOutBlocks(SharedEngine(), LineOf({Block({"short words and " + word})}), s, kPal, layout);
+  const TSubtitleLine one_long_word = LineOf({Block({"short words and " + word})});
+  TLayoutCheck check = LayOutBlocks(SharedEngine(), one_long_word, s, kPal, layout);
   EXPECT_EQ(check.Problem, LayoutProblem::kRowTooWide);
 
   s.FontSize = 60;
   std::vector<std::string> rows(8, "Row");
-  check = LayOutBlocks(SharedEngine(), LineOf({Block(rows)}), s, kPal, layout);
+  const TSubtitleLine eight_rows = LineOf({Block(rows)});
+  check = LayOutBlocks(SharedEngine(), eight_rows, s, kPal, layout);
   EXPECT_EQ(check.Problem, LayoutProblem::kTooTall);
   EXPECT_EQ(check.Rows, 8);
 }
