@@ -1,5 +1,6 @@
 // The desktop program's windows, driven as a user would: clicks, list choices, slider moves. Every box
 // and dialog is answered by the Recorder; the settings file lives in a temporary working directory.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QCheckBox>
 #include <QtTest>
 #include <memory>
 #include <utility>
@@ -453,6 +455,36 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->Settings().FontName, std::string("Times New Roman"));
     QCOMPARE(form_->Settings().Method, 3);
     QVERIFY(rec_->boxes.isEmpty());
+  }
+
+  // Off by default: a row too wide is refused as ever. Ticked in Options: the same file loads, its row
+  // wrapped in the preview, and the choice is stored for the next start.
+  void WrapLongRowsOptionLetsAWideRowThroughAndIsStored() {
+    StartWithDefaults();
+    const QString wide = WriteSrt(
+        Path("wide.srt"),
+        {{"An ordinary subtitle row of ordinary words that runs on far too long for the frame", ""}});
+    Load(wide);
+    QVERIFY(!form_->Flags().SubtitleReady);
+    QCOMPARE(rec_->boxes.size(), 1);
+    QVERIFY(rec_->boxes[0].contains("is too long"));
+
+    rec_->Clear();
+    form_->FormColorOptions().CheckBoxWrapRows->setChecked(true);
+    QVERIFY(form_->Settings().WrapRows);
+    Load(wide);
+    QVERIFY(form_->Flags().SubtitleReady);
+    QCOMPARE(rec_->boxes, QStringList{kLoadedMessage});
+    rec_->Clear();
+    form_->ListBoxPreviewClick();
+    QVERIFY(rec_->boxes.isEmpty());
+
+    form_->close();
+    QVERIFY(ReadAll(kSettingsFile).contains("WrapLongRows=1"));
+    Create();
+    form_->FormActivate();
+    QVERIFY(form_->Settings().WrapRows);
+    QVERIFY(form_->FormColorOptions().CheckBoxWrapRows->isChecked());
   }
 
   void SettingsFileThatCannotBeWrittenIsReportedAndWindowCloses() {
