@@ -64,7 +64,7 @@ void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, Job
   const std::string_view ending = flags.SubtitleReady ? kEndingAfterChange : kEndingAfterLoad;
   if (!flags.SubtitleReady) feedback.PreviewListCleared();
   if (check.Problem == LayoutProblem::kRowTooWide) {
-    // The design's message quotes the line's two rows; a row of a block is quoted on its own.
+    // The usual message quotes the line's two rows; a row of a block is quoted on its own.
     if (line.Blocks.empty()) {
       feedback.ShowMessage(TooLongMessage(line.Text1, line.Text2, ending));
     } else {

@@ -20,7 +20,7 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
                     UserFeedback& feedback, std::string_view text1, std::string_view text2);
 
 // The same for a line drawn by its blocks (UsesBlockDrawing): refuses a row too wide (with wrapping on,
-// only a word too wide) with the design's message, and a line whose rows do not fit in the frame's
+// only a word too wide) with the usual "is too long" message, and a line whose rows do not fit in the frame's
 // height with a message naming the subtitle (`index`, 1-based) and its line in the file.
 void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
                      UserFeedback& feedback, const TSubtitleLine& line, int index);

@@ -176,7 +176,7 @@ void ConversionSession::ButtonGenerateClick() {
 
 void ConversionSession::Generate() {
   const TSubtitle& subtitle = *subtitle_;
-  // Cues that start together are drawn together for their shared time (the design's cut would give the
+  // Cues that start together are drawn together for their shared time (the 50 ms cut would give the
   // first none); the list then differs from the loaded one.
   std::vector<TSubtitleLine> shared_lines;
   const bool shared = CombineSharedScreenLines(subtitle, shared_lines);

@@ -169,11 +169,11 @@ TEST(LayOutBlocks, WithWrappingOnALineWithoutBlocksDrawsAllThreeRowsAndTwoWhereP
   line.Text2 = "Second";
   TBlockLayout layout = LayOut(line, s);
   ASSERT_EQ(layout.Rows.size(), 2u);
-  const TLineLayout design = LayOutLine(SharedEngine(), line.Text1, line.Text2, s, kPal);
-  EXPECT_EQ(layout.Rows[0].X, design.Row1X);
-  EXPECT_EQ(layout.Rows[0].Y, design.Row1Y);
-  EXPECT_EQ(layout.Rows[1].X, design.Row2X);
-  EXPECT_EQ(layout.Rows[1].Y, design.Row2Y);
+  const TLineLayout two_rows = LayOutLine(SharedEngine(), line.Text1, line.Text2, s, kPal);
+  EXPECT_EQ(layout.Rows[0].X, two_rows.Row1X);
+  EXPECT_EQ(layout.Rows[0].Y, two_rows.Row1Y);
+  EXPECT_EQ(layout.Rows[1].X, two_rows.Row2X);
+  EXPECT_EQ(layout.Rows[1].Y, two_rows.Row2Y);
   line.Text3 = "Third";
   EXPECT_EQ(LayOut(line, s).Rows.size(), 3u);
 }
