@@ -1,5 +1,8 @@
 #include "render/block_layout.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -73,10 +76,13 @@ class SourceRow {
   }
   const std::string& Text() const { return text_; }
 
-  // The pieces of bytes [begin, end), one per span they touch, measured and placed from x = 0.
+  // The pieces of bytes [begin, end), one per span they touch, measured and placed from x = 0: left to
+  // right, or right to left in a row whose first strong character is right-to-left (each piece keeps
+  // its own bidi order; a single piece is shaped whole).
   int Pieces(TextEngine& engine, const ConversionSettings& settings, size_t begin, size_t end,
              std::vector<TRowPiece>* out) const {
     int x = 0;
+    const size_t first = out ? out->size() : 0;
     for (size_t k = 0; k < spans_.size(); ++k) {
       const size_t from = std::max(begin, starts_[k]);
       const size_t to = std::min(end, starts_[k] + spans_[k].Text.size());
@@ -86,7 +92,33 @@ class SourceRow {
       if (out) out->push_back({text, spans_[k].Style, x});
       x += width;
     }
+    if (out && out->size() - first > 1 && RightToLeft()) {
+      // Mirror: a piece that started at x now ends at total - x.
+      for (size_t i = first; i < out->size(); ++i) {
+        const int next = i + 1 < out->size() ? (*out)[i + 1].X : x;
+        (*out)[i].X = x - next;
+      }
+    }
     return x;
+  }
+
+  bool RightToLeft() const {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
+    const auto length = static_cast<int32_t>(text_.size());
+    for (int32_t i = 0; i < length;) {
+      UChar32 c = 0;
+      U8_NEXT(bytes, i, length, c);
+      switch (u_charDirection(c)) {
+        case U_LEFT_TO_RIGHT:
+          return false;
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+          return true;
+        default:
+          break;
+      }
+    }
+    return false;
   }
 
  private:

@@ -178,6 +178,31 @@ TEST(LayOutBlocks, WithWrappingOnALineWithoutBlocksDrawsAllThreeRowsAndTwoWhereP
   EXPECT_EQ(LayOut(line, s).Rows.size(), 3u);
 }
 
+// Styled pieces of a row run in the row's direction: the first piece of a Hebrew row stands rightmost.
+TEST(LayOutBlocks, PiecesOfARightToLeftRowRunFromTheRight) {
+  const ConversionSettings s = RenderSettings();
+  for (const bool hebrew : {false, true}) {
+    SCOPED_TRACE(hebrew ? "Hebrew" : "Latin");
+    TTextBlock block;
+    block.Rows.push_back({TTextSpan{hebrew ? "שלום " : "Hello ", 0}, TTextSpan{hebrew ? "עולם" : "world", kStyleItalic}});
+    const TSubtitleLine line = LineOf({block});
+    const TBlockLayout layout = LayOut(line, s);
+    ASSERT_EQ(layout.Rows.size(), 1u);
+    const std::vector<TRowPiece>& pieces = layout.Rows[0].Pieces;
+    ASSERT_EQ(pieces.size(), 2u);
+    const int first_width = std::abs(StyledEngine(SharedEngine(), s, pieces[0].Style).Measure(pieces[0].Text).Width);
+    const int second_width = std::abs(StyledEngine(SharedEngine(), s, pieces[1].Style).Measure(pieces[1].Text).Width);
+    if (hebrew) {
+      EXPECT_EQ(pieces[1].X, 0);
+      EXPECT_EQ(pieces[0].X, second_width);
+    } else {
+      EXPECT_EQ(pieces[0].X, 0);
+      EXPECT_EQ(pieces[1].X, first_width);
+    }
+    EXPECT_EQ(layout.Rows[0].Width, first_width + second_width);
+  }
+}
+
 // The width check and the renderer lay out the same way: what one refuses, the other cannot draw.
 TEST(CheckLineLayout, RefusesWhatTheRunCannotDrawAndNamesTheLine) {
   struct Recorder final : UserFeedback {
