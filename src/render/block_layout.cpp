@@ -153,7 +153,8 @@ bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const Sourc
     int excess = 0;
     for (size_t r = 0; r < starts.size(); ++r) {
       const size_t last = (r + 1 < starts.size() ? starts[r + 1] : tokens.size()) - 1;
-      rows[r].Width = row.Pieces(engine, settings, tokens[starts[r]].Begin, tokens[last].End, &rows[r].Pieces);
+      rows[r].Width =
+          row.Pieces(engine, settings, tokens[starts[r]].Begin, tokens[last].End, &rows[r].Pieces);
       excess = std::max(excess, rows[r].Width - kMaxRowWidth);
     }
     if (excess == 0) {
@@ -274,13 +275,14 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
       band_bottom = std::max(band_bottom, row.Y + row_height + kBandTail);
     }
     // A single row at the bottom gets the band PlaceLine gives it.
-    if (z == kBottom && n == 1) band_bottom = std::max(band_bottom, top + row_height - settings.OffsetOr + kBandTail);
+    if (z == kBottom && n == 1)
+      band_bottom = std::max(band_bottom, top + row_height - settings.OffsetOr + kBandTail);
     for (TPlacedRow& row : zone.Rows) layout.Rows.push_back(std::move(row));
   }
   if (layout.Rows.empty()) {
     // Nothing to draw: the empty band PlaceLine gives a line without text.
-    const TLineLayout empty = PlaceLine(frame_height, settings.AlignText(), settings.Offset, settings.OffsetOr,
-                                        0, 0, 0, 0);
+    const TLineLayout empty =
+        PlaceLine(frame_height, settings.AlignText(), settings.Offset, settings.OffsetOr, 0, 0, 0, 0);
     layout.BandTop = empty.BandTop;
     layout.BandHeight = empty.BandHeight;
     return check;

@@ -39,7 +39,8 @@ struct FallbackMemory {
   std::set<std::tuple<StyleKey, uint32_t>> Missing;
 };
 
-std::optional<KnownFace> AskFontconfig(const std::string& family, bool bold, bool italic, uint32_t code_point) {
+std::optional<KnownFace> AskFontconfig(const std::string& family, bool bold, bool italic,
+                                       uint32_t code_point) {
   std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -50,7 +51,8 @@ std::optional<KnownFace> AskFontconfig(const std::string& family, bool bold, boo
   FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  std::unique_ptr<FcFontSet, FontSetDeleter> sorted(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+  std::unique_ptr<FcFontSet, FontSetDeleter> sorted(
+      FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
   if (!sorted) return std::nullopt;
   for (int i = 0; i < sorted->nfont; ++i) {
     FcPattern* font = sorted->fonts[i];

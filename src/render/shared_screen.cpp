@@ -44,7 +44,8 @@ TSubtitleLine Together(const std::vector<const TSubtitleLine*>& shown) {
 void AppendGroup(const std::vector<Timed>& group, std::vector<TSubtitleLine>& out) {
   std::vector<Boundary> ends;
   for (const Timed& t : group) ends.push_back({std::max(t.End, group.front().Start), &t.Line->EndMs});
-  std::stable_sort(ends.begin(), ends.end(), [](const Boundary& a, const Boundary& b) { return a.Ms < b.Ms; });
+  std::stable_sort(ends.begin(), ends.end(),
+                   [](const Boundary& a, const Boundary& b) { return a.Ms < b.Ms; });
   std::vector<Boundary> bounds{{group.front().Start, &group.front().Line->StartMs}};
   for (const Boundary& end : ends) {
     // An end within the gap of the boundary before it would make a line the cut leaves no time:

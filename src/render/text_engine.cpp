@@ -524,8 +524,10 @@ class TextEngine::Impl {
     auto it = glyphs_.find(key);
     if (it == glyphs_.end()) {
       FT_Face face = faces_[static_cast<size_t>(face_slot_)].Face.get();
-      it = glyphs_.emplace(key, RenderGlyph(face, glyph_id, face_info_.SyntheticBold, face_info_.SyntheticItalic))
-               .first;
+      it =
+          glyphs_
+              .emplace(key, RenderGlyph(face, glyph_id, face_info_.SyntheticBold, face_info_.SyntheticItalic))
+              .first;
     }
     if (direct) selected_glyphs_[glyph_id] = &it->second;
     return &it->second;
@@ -706,8 +708,8 @@ class TextEngine::Impl {
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     unsigned last_cluster_glyphs = 0;
     for (unsigned i = 0; i < count; ++i) {
-      out.push_back({infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset,
-                     face});
+      out.push_back(
+          {infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset, face});
       last_cluster_glyphs = infos[i].cluster == infos[count - 1].cluster ? last_cluster_glyphs + 1 : 0;
     }
     return last_cluster_glyphs;
@@ -806,7 +808,8 @@ class TextEngine::Impl {
     pieces_.clear();
     for (int i = 0; i < run.Length;) {
       int end = i + 1;
-      while (end < run.Length && piece_faces_[static_cast<size_t>(end)] == piece_faces_[static_cast<size_t>(i)]) {
+      while (end < run.Length &&
+             piece_faces_[static_cast<size_t>(end)] == piece_faces_[static_cast<size_t>(i)]) {
         ++end;
       }
       pieces_.push_back({i, end - i, piece_faces_[static_cast<size_t>(i)]});
@@ -862,7 +865,8 @@ class TextEngine::Impl {
   FallbackSlot& SizedFallback(int slot) {
     FallbackSlot& fallback = fallback_faces_[static_cast<size_t>(slot)];
     const int style = spec_.Style & (kStyleBold | kStyleItalic);
-    if (fallback.SizedEm == face_info_.EmPixels && fallback.SizedStyle == style && fallback.Font) return fallback;
+    if (fallback.SizedEm == face_info_.EmPixels && fallback.SizedStyle == style && fallback.Font)
+      return fallback;
     FT_Face face = fallback.Face.get();
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(face_info_.EmPixels));
     fallback.SyntheticBold = (style & kStyleBold) != 0 && !FaceIsBold(face);

@@ -690,7 +690,8 @@ void TFormMain::DrawPreviewBlocks(const TSubtitleLine& line) {
   Guarded([&] {
     const ConversionSettings& settings = session_.Settings;
     TBlockLayout layout;
-    const TLayoutCheck check = LayOutBlocks(session_.Engine(), line, settings, preview_image_.height(), layout);
+    const TLayoutCheck check =
+        LayOutBlocks(session_.Engine(), line, settings, preview_image_.height(), layout);
     if (check.Problem == LayoutProblem::kRowTooWide) {
       ShowMessage("The string " + std::string(kRowEnd) + check.Row + std::string(kRowEnd) + "is too long.");
       return;

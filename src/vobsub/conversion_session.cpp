@@ -126,7 +126,8 @@ std::string ConversionSession::PreviewListEntry(const TSubtitleLine& line) {
 }
 
 double ConversionSession::DurationMs(const TSubtitle& subtitle, int index) {
-  return DurationMs(subtitle.LineRef(index), index < subtitle.Count() ? &subtitle.LineRef(index + 1) : nullptr);
+  return DurationMs(subtitle.LineRef(index),
+                    index < subtitle.Count() ? &subtitle.LineRef(index + 1) : nullptr);
 }
 
 double ConversionSession::DurationMs(const TSubtitleLine& line, const TSubtitleLine* next) {

@@ -52,7 +52,8 @@ class DrawingE2eTest : public ::testing::Test {
             std::to_string(static_cast<int>(seconds * 25)) + ")'\" -frames:v 1 " + png,
         dir_);
     EXPECT_EQ(frame.exit_code, 0) << frame.err;
-    const Result ocr = RunShell("env OMP_THREAD_LIMIT=1 tesseract " + png + " - --psm 6 -l " + language, dir_);
+    const Result ocr =
+        RunShell("env OMP_THREAD_LIMIT=1 tesseract " + png + " - --psm 6 -l " + language, dir_);
     EXPECT_EQ(ocr.exit_code, 0) << ocr.err;
     return ocr.out;
   }
@@ -89,8 +90,11 @@ TEST_F(DrawingE2eTest, EveryScriptAndEveryRowReadsBack) {
     std::vector<std::string> pieces;
     int rows;  // rows of text the reading has
   } const cases[] = {
-      {"Chinese through fallback", 2.0, "chi_sim",
-       {"我", "们", "今", "天", "去", "公", "园", "散", "步", "吧", "天", "气", "很", "好"}, 1},
+      {"Chinese through fallback",
+       2.0,
+       "chi_sim",
+       {"我", "们", "今", "天", "去", "公", "园", "散", "步", "吧", "天", "气", "很", "好"},
+       1},
       {"Arabic through fallback, right to left", 5.0, "ara", Split("مرحبا بكم في هذا العالم الجميل"), 1},
       {"a row too wide, wrapped in two", 8.0, "eng",
        Split("The quick brown fox jumps over the lazy dog while the small cat watches quietly"), 2},
@@ -106,7 +110,8 @@ TEST_F(DrawingE2eTest, EveryScriptAndEveryRowReadsBack) {
     EXPECT_GE(Found(c.pieces, read), 0.9) << read;
     std::istringstream in(read);
     int rows = 0;
-    for (std::string line; std::getline(in, line);) rows += line.find_first_not_of(" \f\t") != std::string::npos;
+    for (std::string line; std::getline(in, line);)
+      rows += line.find_first_not_of(" \f\t") != std::string::npos;
     EXPECT_EQ(rows, c.rows) << read;
   }
 }

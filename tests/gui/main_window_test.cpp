@@ -18,7 +18,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QCheckBox>
 #include <QtTest>
 #include <memory>
 #include <utility>

@@ -42,7 +42,8 @@ std::string RowText(const TPlacedRow& row) {
 
 // The layout's pieces point into the line: it must outlive them.
 TBlockLayout LayOut(TSubtitleLine&& line, const ConversionSettings& s) = delete;
-TBlockLayout LayOut(const TSubtitleLine& line, const ConversionSettings& s, LayoutProblem want = LayoutProblem::kNone) {
+TBlockLayout LayOut(const TSubtitleLine& line, const ConversionSettings& s,
+                    LayoutProblem want = LayoutProblem::kNone) {
   TBlockLayout layout;
   const TLayoutCheck check = LayOutBlocks(SharedEngine(), line, s, kPal, layout);
   EXPECT_EQ(check.Problem, want) << check.Row;
@@ -75,9 +76,9 @@ TEST(LayOutBlocks, TheKeypadAlignmentPlacesEachBlock) {
     enum { kBottom, kMiddle, kTop } zone;
     enum { kLeft, kCentre, kRight } side;
   } const cases[] = {
-      {1, Case::kBottom, Case::kLeft},  {2, Case::kBottom, Case::kCentre}, {3, Case::kBottom, Case::kRight},
-      {4, Case::kMiddle, Case::kLeft},  {5, Case::kMiddle, Case::kCentre}, {6, Case::kMiddle, Case::kRight},
-      {7, Case::kTop, Case::kLeft},     {8, Case::kTop, Case::kCentre},    {9, Case::kTop, Case::kRight},
+      {1, Case::kBottom, Case::kLeft},   {2, Case::kBottom, Case::kCentre}, {3, Case::kBottom, Case::kRight},
+      {4, Case::kMiddle, Case::kLeft},   {5, Case::kMiddle, Case::kCentre}, {6, Case::kMiddle, Case::kRight},
+      {7, Case::kTop, Case::kLeft},      {8, Case::kTop, Case::kCentre},    {9, Case::kTop, Case::kRight},
       {0, Case::kBottom, Case::kCentre},
   };
   for (const Case& c : cases) {
@@ -98,7 +99,9 @@ TEST(LayOutBlocks, TheKeypadAlignmentPlacesEachBlock) {
         EXPECT_LT(row.Y + row.Height, kPal / 2);
         break;
     }
-    const int want_x = c.side == Case::kLeft ? 4 : c.side == Case::kRight ? 720 - row.Width - 4 : 360 - row.Width / 2;
+    const int want_x = c.side == Case::kLeft    ? 4
+                       : c.side == Case::kRight ? 720 - row.Width - 4
+                                                : 360 - row.Width / 2;
     EXPECT_EQ(row.X, want_x);
   }
 }
@@ -184,14 +187,17 @@ TEST(LayOutBlocks, PiecesOfARightToLeftRowRunFromTheRight) {
   for (const bool hebrew : {false, true}) {
     SCOPED_TRACE(hebrew ? "Hebrew" : "Latin");
     TTextBlock block;
-    block.Rows.push_back({TTextSpan{hebrew ? "שלום " : "Hello ", 0}, TTextSpan{hebrew ? "עולם" : "world", kStyleItalic}});
+    block.Rows.push_back(
+        {TTextSpan{hebrew ? "שלום " : "Hello ", 0}, TTextSpan{hebrew ? "עולם" : "world", kStyleItalic}});
     const TSubtitleLine line = LineOf({block});
     const TBlockLayout layout = LayOut(line, s);
     ASSERT_EQ(layout.Rows.size(), 1u);
     const std::vector<TRowPiece>& pieces = layout.Rows[0].Pieces;
     ASSERT_EQ(pieces.size(), 2u);
-    const int first_width = std::abs(StyledEngine(SharedEngine(), s, pieces[0].Style).Measure(pieces[0].Text).Width);
-    const int second_width = std::abs(StyledEngine(SharedEngine(), s, pieces[1].Style).Measure(pieces[1].Text).Width);
+    const int first_width =
+        std::abs(StyledEngine(SharedEngine(), s, pieces[0].Style).Measure(pieces[0].Text).Width);
+    const int second_width =
+        std::abs(StyledEngine(SharedEngine(), s, pieces[1].Style).Measure(pieces[1].Text).Width);
     if (hebrew) {
       EXPECT_EQ(pieces[1].X, 0);
       EXPECT_EQ(pieces[0].X, second_width);
@@ -271,12 +277,11 @@ TLinePicture PictureOf(const TLineLayers& layers) {
 
 TEST(DrawBlocks, AFourRowCueShowsFourRowsOfTextInsideTheBand) {
   const ConversionSettings s = RenderSettings();
-  const TLinePicture picture =
-      [&] {
-        TLinePicture p;
-        RenderSubtitleLine(SharedEngine(), LineOf({Block({"Hollow", "Hills", "Hold", "Light"})}), s, p);
-        return p;
-      }();
+  const TLinePicture picture = [&] {
+    TLinePicture p;
+    RenderSubtitleLine(SharedEngine(), LineOf({Block({"Hollow", "Hills", "Hold", "Light"})}), s, p);
+    return p;
+  }();
   const auto runs = TextRowRuns(picture, PixelFromColor(s.ColorText.Selected()));
   ASSERT_EQ(runs.size(), 4u);
   EXPECT_LE(picture.BandTop, runs.front().first);
@@ -311,10 +316,11 @@ TEST(DrawBlocks, StyledPiecesRingsAndAllThreePathsAgree) {
   ConversionSettings s = RenderSettings();
   s.WrapRows = true;
   const TSubtitleLine line = LineOf({
-      StyledBlock({TTextSpan{"Upright, ", 0}, TTextSpan{"italic", kStyleItalic}, TTextSpan{" bold", kStyleBold},
-                   TTextSpan{" and struck", kStyleStrikeOut | kStyleUnderline},
-                   TTextSpan{" with a tail long enough to wrap the row in two", 0}},
-                  8),
+      StyledBlock(
+          {TTextSpan{"Upright, ", 0}, TTextSpan{"italic", kStyleItalic}, TTextSpan{" bold", kStyleBold},
+           TTextSpan{" and struck", kStyleStrikeOut | kStyleUnderline},
+           TTextSpan{" with a tail long enough to wrap the row in two", 0}},
+          8),
       Block({"Below, in the ordinary place"}),
   });
   TLinePicture dilated, repeated;

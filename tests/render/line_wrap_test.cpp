@@ -24,7 +24,9 @@ TEST(WrapTokens, BreaksAtSpacesAndBetweenCharactersOfScriptsWithoutSpaces) {
   } const cases[] = {
       {"spaces, runs of them, leading and trailing", "  one two   three ", {"one", "two", "three"}},
       {"a hyphen is no break", "well-known words", {"well-known", "words"}},
-      {"accented Latin and Greek break at spaces only", "déjà vu Καλημέρα σας", {"déjà", "vu", "Καλημέρα", "σας"}},
+      {"accented Latin and Greek break at spaces only",
+       "déjà vu Καλημέρα σας",
+       {"déjà", "vu", "Καλημέρα", "σας"}},
       {"Chinese between characters, the comma stays with its character",
        "你好，世界",
        {"你", "好，", "世", "界"}},

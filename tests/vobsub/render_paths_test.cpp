@@ -116,7 +116,8 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
       {"raised past the top edge", "Arial", 72, 0, 2, 520, 10, 0, 2, 2, 0, 1},
       {"below the bottom edge, large", "Arial", 48, 0, 2, -20, -14, 0, 3, 2, 0, 1},
       {"wrapped rows", "Arial", 20, 0, 2, 30, -4, 0, 2, 2, 0, 1, true},
-      {"wrapped rows, italic, overlap 10, NTSC", "DejaVu Sans", 20, kStyleItalic, 1, 0, 10, 1, 4, 2, 0, 1, true},
+      {"wrapped rows, italic, overlap 10, NTSC", "DejaVu Sans", 20, kStyleItalic, 1, 0, 10, 1, 4, 2, 0, 1,
+       true},
   };
   const fs::path dir = fs::temp_directory_path() / "quilldeck_render_paths";
   fs::remove_all(dir);
