@@ -202,6 +202,10 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
   const SelectedFace& face = StyledEngine(engine, settings, settings.FontStyle).Face();
   const int row_height = face.Ascent + face.Descent;
   const int pitch = row_height - settings.OffsetOr;
+  // Rows of n stacked: an overlap larger than the rows (tiny fonts) stacks them upward, so the block's
+  // extent runs from the lowest to the highest offset of a row.
+  auto lowest_offset = [&](int n) { return std::min(0, (n - 1) * pitch); };
+  auto extent = [&](int n) { return std::abs((n - 1) * pitch) + row_height; };
 
   std::array<ZoneRows, kZones> zones;
   std::vector<SpanRef> spans;
@@ -241,7 +245,7 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
   for (const ZoneRows& zone : zones) {
     const int n = static_cast<int>(zone.Rows.size());
     check.Rows += n;
-    if (n > 0) total_height += n * row_height - (n - 1) * settings.OffsetOr;
+    if (n > 0) total_height += extent(n);
   }
   if (total_height > frame_height) {
     check.Problem = LayoutProblem::kTooTall;
@@ -254,7 +258,7 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
     ZoneRows& zone = zones[static_cast<size_t>(z)];
     const int n = static_cast<int>(zone.Rows.size());
     if (n == 0) continue;
-    const int block_height = n * row_height - (n - 1) * settings.OffsetOr;
+    const int block_height = extent(n);
     int top = 0;
     if (z == kBottom) {
       // The first row's cell ends 40 + Offset rows above the bottom edge and a second row hangs below
@@ -263,9 +267,9 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
     } else if (z == kTop) {
       top = kEdgeMargin + settings.Offset;
     } else {
-      top = (frame_height - block_height) / 2;
+      top = (frame_height - block_height) / 2 - lowest_offset(n);
     }
-    top = std::clamp(top, 0, frame_height - block_height);
+    top = std::clamp(top, -lowest_offset(n), frame_height - block_height - lowest_offset(n));
     for (int i = 0; i < n; ++i) {
       TPlacedRow& row = zone.Rows[static_cast<size_t>(i)];
       row.Height = row_height;

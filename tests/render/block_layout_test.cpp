@@ -181,6 +181,34 @@ TEST(LayOutBlocks, WithWrappingOnALineWithoutBlocksDrawsAllThreeRowsAndTwoWhereP
   EXPECT_EQ(LayOut(line, s).Rows.size(), 3u);
 }
 
+// An overlap larger than the rows themselves (a tiny font) stacks them upward; a large offset pushes a
+// block past an edge. Either way every row stays inside the frame.
+TEST(LayOutBlocks, RowsStayInsideTheFrameWhateverTheOverlapAndOffset) {
+  for (const int size : {1, 20}) {
+    for (const int overlap : {-14, 10, 40}) {
+      for (const int offset : {-20, 520}) {
+        for (const int alignment : {2, 5, 8}) {
+          SCOPED_TRACE(testing::Message() << "size " << size << ", overlap " << overlap << ", offset " << offset
+                                          << ", \\an" << alignment);
+          ConversionSettings s = RenderSettings();
+          s.FontSize = size;
+          s.OffsetOr = overlap;
+          s.Offset = offset;
+          const TSubtitleLine line = LineOf({Block({"One", "Two", "Three", "Four"}, alignment)});
+          const TBlockLayout layout = LayOut(line, s);
+          ASSERT_EQ(layout.Rows.size(), 4u);
+          for (const TPlacedRow& row : layout.Rows) {
+            EXPECT_GE(row.Y, 0);
+            EXPECT_LE(row.Y + row.Height, kPal);
+            EXPECT_GE(row.Y, layout.BandTop);
+            EXPECT_LE(row.Y + row.Height, layout.BandTop + layout.BandHeight);
+          }
+        }
+      }
+    }
+  }
+}
+
 // Styled pieces of a row run in the row's direction: the first piece of a Hebrew row stands rightmost.
 TEST(LayOutBlocks, PiecesOfARightToLeftRowRunFromTheRight) {
   const ConversionSettings s = RenderSettings();
