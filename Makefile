@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench clean fuzz test-sanitize screenshot
+.PHONY: all deps configure build test demo bench clean fuzz test-sanitize screenshot install deb
 
 all: build
 
@@ -30,6 +30,17 @@ demo: build
 	else \
 	  echo "Built into $(BUILD_DIR)/bin. The conversion program comes next; nothing to convert yet."; \
 	fi
+
+# Both programs with their manual pages, shell completion, menu entry, icon and AppStream file under
+# PREFIX (DESTDIR, when set, is put in front as usual).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of the same files under /usr, in $(BUILD_DIR); its dependencies come from
+# dpkg-shlibdeps.
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD_DIR); else echo "No benchmarks yet."; fi

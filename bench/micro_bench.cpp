@@ -11,11 +11,11 @@
 #include "job/conversion_settings.h"
 #include "job/job_flags.h"
 #include "job/user_feedback.h"
-#include "render/cpu_features.h"
 #include "render/frame_geometry.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
 #include "render/line_renderer.h"
+#include "render/simd/kernels.h"
 #include "render/text_engine.h"
 #include "render/width_check.h"
 #include "subtitle/subtitle.h"
@@ -124,12 +124,16 @@ BENCHMARK(BM_RenderLinePicture);
 void BM_RenderLineLayers(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
   TLineLayers layers;
-  PreferPortablePaths(state.range(0) == 0);
+  if (state.range(0) == 1 && simd::VectorKernels() == nullptr) {
+    state.SkipWithError("this processor has no AVX-512 VBMI2");
+    return;
+  }
+  simd::UsePortableKernels(state.range(0) == 0);
   for (auto _ : state) {
     RenderSubtitleLayers(Engine(), kRow1, kRow2, s, layers);
     benchmark::ClobberMemory();
   }
-  PreferPortablePaths(false);
+  simd::UsePortableKernels(false);
 }
 BENCHMARK(BM_RenderLineLayers)->ArgName("vector")->Arg(0)->Arg(1);
 
@@ -148,8 +152,7 @@ BENCHMARK(BM_EncodeBandFromPicture);
 
 // Argument 0: the portable run coder; 1: the AVX-512 one (skipped where the processor lacks it).
 void BM_EncodeBandFromLayers(benchmark::State& state) {
-  const SimdPath path = state.range(0) == 0 ? SimdPath::kPortable : SimdPath::kVector;
-  if (!SimdPathAvailable(path)) {
+  if (state.range(0) == 1 && simd::VectorKernels() == nullptr) {
     state.SkipWithError("this processor has no AVX-512 VBMI2");
     return;
   }
@@ -158,10 +161,12 @@ void BM_EncodeBandFromLayers(benchmark::State& state) {
   RenderSubtitleLayers(Engine(), kRow1, kRow2, s, layers);
   const DrawingColors colors = DrawingColorsOf(s);
   std::vector<uint8_t> unit;
+  simd::UsePortableKernels(state.range(0) == 0);
   for (auto _ : state) {
-    EncodeSubPicture(layers, colors, kDurationMs, unit, path);
+    EncodeSubPicture(layers, colors, kDurationMs, unit);
     benchmark::DoNotOptimize(unit.data());
   }
+  simd::UsePortableKernels(false);
   state.counters["unit_bytes"] = static_cast<double>(unit.size());
 }
 BENCHMARK(BM_EncodeBandFromLayers)->ArgName("vector")->Arg(0)->Arg(1);

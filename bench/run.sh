@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of a Release build: the micro-benchmarks of each step, then quilldeck-cli as a whole on a
 # generated 1,500-line film (and the same film through the literal repeated drawing, byte-compared),
-# the memory for a film four times as long, and eight films with one and with two jobs.
-#   bench/run.sh BUILD_DIR [RUNS]
+# the memory for a film four times as long, and eight films with one and with two jobs; and the film side by
+# side with a build of an earlier commit, BASELINE (653bc81 unless set; BASELINE= skips it).
+#   [BASELINE=REV] bench/run.sh BUILD_DIR [RUNS]
 # Needs BUILD_DIR/bin/quilldeck-cli and BUILD_DIR/bin/quilldeck_bench (-DQUILLDECK_BUILD_BENCH=ON).
 set -euo pipefail
 
@@ -33,6 +34,28 @@ cp "$work/film/film.srt" "$work/repeated/film.srt"
 cp "$work/film/film.srt" "$work/portable/film.srt"
 lines=1500
 
+# The earlier commit is checked out beside the build (git worktree) and its quilldeck-cli built there, once;
+# anything missing (git, the commit, a build error) skips the comparison with a word.
+baseline_rev=${BASELINE-653bc81}
+baseline_cli=
+if [[ -n $baseline_rev ]]; then
+  baseline_src=$build_dir/baseline-src
+  baseline_build=$build_dir/baseline
+  if ! command -v git >/dev/null || ! git -C "$here" rev-parse --verify --quiet "$baseline_rev^{commit}" >/dev/null; then
+    echo "bench/run.sh: no git or no commit $baseline_rev here; the side-by-side comparison is skipped" >&2
+  elif { [[ -d $baseline_src ]] || git -C "$here" worktree add --detach "$baseline_src" "$baseline_rev" >/dev/null 2>&1; } &&
+    git -C "$baseline_src" checkout --quiet --detach "$baseline_rev" &&
+    cmake -S "$baseline_src" -B "$baseline_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLDECK_BUILD_GUI=OFF \
+      -DQUILLDECK_BUILD_TESTS=OFF -DQUILLDECK_BUILD_BENCH=OFF >"$work/baseline-build.log" 2>&1 &&
+    cmake --build "$baseline_build" --target quilldeck-cli >>"$work/baseline-build.log" 2>&1; then
+    baseline_cli=$baseline_build/bin/quilldeck-cli
+    mkdir -p "$work/baseline"
+    cp "$work/film/film.srt" "$work/baseline/film.srt"
+  else
+    echo "bench/run.sh: commit $baseline_rev did not build (see $work/baseline-build.log); the comparison is skipped" >&2
+  fi
+fi
+
 # The program remembers its font choice in the cache folder, as it does for a user after the first run.
 # The benchmark keeps its own, made by one conversion before the measurements. A cache folder that is
 # a file cannot be made: runs given it ask fontconfig every time, as a first run does.
@@ -54,6 +77,13 @@ echo
 echo "== The same film with no font choice remembered: fontconfig reads its configuration, as in a first run (best of $runs)"
 unremembered=$(XDG_CACHE_HOME=$work/no-cache measure --runs "$runs" --label unremembered -- "$cli" convert "$work/film/film.srt")
 echo "$unremembered"
+echo
+# The program leaves glibc's allocator as it is. Its fresh heap pages are most of a run's page faults;
+# glibc can ask for 2 MB pages itself when the heap grows in steps of that size or more.
+hugetlb_tunables=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=4194304
+echo "== The same film with GLIBC_TUNABLES=$hugetlb_tunables (best of $runs)"
+hugetlb=$(GLIBC_TUNABLES=$hugetlb_tunables measure --runs "$runs" --label hugetlb -- "$cli" convert "$work/film/film.srt")
+echo "$hugetlb"
 echo
 echo "== The fixed cost: process start, font set-up, one subtitle (best of $runs)"
 one=$(measure --runs "$runs" --label one -- "$cli" convert "$work/one/one.srt")
@@ -102,6 +132,35 @@ echo "$jobs1"
 echo "$jobs2"
 echo "$pair"
 
+# Side by side with the earlier commit: the same film, the two programs taken in turn so that a change in
+# the machine's load falls on both alike; each with its own remembered font choice.
+baseline="label=baseline cpu=0"
+current="label=current cpu=0"
+if [[ -n $baseline_cli ]]; then
+  echo
+  echo "== The film, this build and commit $baseline_rev in turn (best of $runs)"
+  XDG_CACHE_HOME=$work/cache-baseline "$baseline_cli" convert --output-dir "$work" "$work/one/one.srt" >/dev/null
+  : >"$work/side.txt"
+  for ((i = 0; i < runs; i++)); do
+    measure --runs 1 --label current -- "$cli" convert "$work/film/film.srt" >>"$work/side.txt"
+    XDG_CACHE_HOME=$work/cache-baseline measure --runs 1 --label baseline -- "$baseline_cli" convert \
+      "$work/baseline/film.srt" >>"$work/side.txt"
+  done
+  side_best() { grep " label=$1 " "$work/side.txt" | python3 -c '
+import sys
+rows = [dict(p.split("=") for p in line.split()[1:]) for line in sys.stdin]
+best = min(rows, key=lambda r: float(r["cpu"]))
+print("RESULT label=%s runs=%d best_wall=%s cpu=%s maxrss_kb=%s" % (best["label"], len(rows), best["best_wall"],
+      best["cpu"], best["maxrss_kb"]))'; }
+  current=$(side_best current)
+  baseline=$(side_best baseline)
+  echo "$current"
+  echo "$baseline"
+  if ! cmp -s "$work/film/film.idx" "$work/baseline/film.idx" || ! cmp -s "$work/film/film.sub" "$work/baseline/film.sub"; then
+    identical=NO
+  fi
+fi
+
 # Instructions do not vary with the machine's other load as times do; counted when valgrind is there.
 # Valgrind does not run AVX-512, and its processor says so, so these count the portable code paths.
 instructions() {
@@ -114,13 +173,20 @@ if command -v valgrind >/dev/null; then
   film_instructions=$(instructions "$cli" convert "$work/film/film.srt")
   one_instructions=$(instructions "$cli" convert "$work/one/one.srt")
   echo "film $film_instructions one $one_instructions"
+  baseline_instructions=0
+  if [[ -n $baseline_cli ]]; then
+    baseline_instructions=$(XDG_CACHE_HOME=$work/cache-baseline instructions "$baseline_cli" convert "$work/baseline/film.srt")
+    echo "film at $baseline_rev $baseline_instructions"
+  fi
 else
   film_instructions=0
   one_instructions=0
+  baseline_instructions=0
 fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
-  "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" <<'PY'
+  "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" "$hugetlb" "$baseline" "$baseline_instructions" \
+  "$baseline_rev" "$current" <<'PY'
 import sys
 
 def parse(line):
@@ -139,6 +205,9 @@ print("film: %d subtitles, wall %.1f ms, CPU %.1f ms (user %.1f, sys %.1f), %.1f
 unremembered = parse(sys.argv[13])
 print("film with no font choice remembered (a first run): CPU %.1f ms, %.1f us CPU per subtitle" %
       (unremembered["cpu"] * 1e3, unremembered["cpu"] * 1e6 / lines))
+hugetlb = parse(sys.argv[14])
+print("film with glibc's huge-page tunables: CPU %.1f ms (sys %.1f), %.2fx the CPU of the default run" %
+      (hugetlb["cpu"] * 1e3, hugetlb["sys"] * 1e3, hugetlb["cpu"] / film["cpu"]))
 print("fixed cost (1-line film): CPU %.1f ms, wall %.1f ms; the film's subtitles beyond it: %.1f us CPU each" %
       (one["cpu"] * 1e3, one["best_wall"] * 1e3, (film["cpu"] - one["cpu"]) * 1e6 / (lines - 1)))
 portable = parse(sys.argv[11])
@@ -161,4 +230,13 @@ if film_instructions > 0:
           "%.0f thousand per further subtitle" %
           (film_instructions / 1e6, one_instructions / 1e6,
            (film_instructions - one_instructions) / 1e3 / (lines - 1)))
+baseline, baseline_instructions, rev = parse(sys.argv[15]), int(sys.argv[16]), sys.argv[17]
+if baseline["cpu"] > 0:
+    current = parse(sys.argv[18])
+    print("side by side with %s, taken in turn: film CPU %.1f ms against %.1f ms, %.2fx (target <= 1.10x); "
+          "outputs byte-identical: %s" % (rev, current["cpu"] * 1e3, baseline["cpu"] * 1e3,
+                                          current["cpu"] / baseline["cpu"], identical))
+    if baseline_instructions > 0 and film_instructions > 0:
+        print("side by side with %s: instructions (portable code paths) %.1f million against %.1f million, %.3fx" %
+              (rev, film_instructions / 1e6, baseline_instructions / 1e6, film_instructions / baseline_instructions))
 PY

@@ -9,7 +9,7 @@ packages=(
   # build
   cmake ninja-build g++ make pkg-config git
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
-  libsimpleini-dev libicu-dev libcli11-dev qt6-base-dev
+  libsimpleini-dev libicu-dev libcli11-dev qt6-base-dev libexpat1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # fonts the renderer and its tests rely on ("Arial" resolves to Liberation Sans)
@@ -21,6 +21,10 @@ packages=(
   # third-party readers of our output, the OCR round trip, and a display for screenshots
   ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng
   tesseract-ocr-chi-sim tesseract-ocr-ara xvfb xauth
+  # the DVD chain test: ffmpeg's DVD muxer, then dvdauthor builds a VIDEO_TS
+  dvdauthor
+  # validators of the installed menu entry and AppStream file, manual pages, and `make deb`
+  desktop-file-utils appstream man-db dpkg-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -1,15 +1,10 @@
 #include "job/batch_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "job/errors.h"
-#include "job/file_descriptor.h"
+#include "job/file_io.h"
 #include "job/number_text.h"
 
 namespace quilldeck {
@@ -20,11 +15,6 @@ constexpr std::string_view kPosixProgram = "quilldeck";
 constexpr std::string_view kWindowsLineEnd = "\r\n";
 constexpr std::string_view kPosixLineEnd = "\n";
 constexpr std::string_view kShellFirstLine = "#!/bin/sh\n";
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as any new file
-constexpr mode_t kPermissionBits = 07777;
-// A created file is opened a second time when another process made it between our two opens; a name
-// that stays unopenable after this many rounds (a dangling link) is reported as it failed.
-constexpr int kOpenAttempts = 3;
 
 constexpr std::string_view kNoSubtitleMessage = "Load a Srt/Sub/Txt";
 constexpr std::string_view kTooWideMessage = "Please use smaller fonts.";
@@ -96,41 +86,10 @@ std::string BatchLine(const ConversionSettings& settings, std::string_view progr
 }
 
 void AppendBatchLine(const std::string& batch_path, std::string_view line, BatchFlavor flavor) {
-  FileDescriptor fd;
-  bool created = false;
-  for (int attempt = 0; attempt < kOpenAttempts && !fd.valid(); ++attempt) {
-    fd = FileDescriptor(::open(batch_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (fd.valid()) break;
-    if (errno != ENOENT) break;
-    fd = FileDescriptor(
-        ::open(batch_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
-    created = fd.valid();
-    if (!fd.valid() && errno != EEXIST) break;
-  }
-  if (!fd.valid()) throw FileErrorFromErrno(batch_path, errno);
-
-  struct stat before {};
-  if (::fstat(fd.get(), &before) != 0) throw FileErrorFromErrno(batch_path, errno);
-
-  std::string bytes;
-  int error = 0;
-  if (created && flavor == BatchFlavor::kPosix) {
-    bytes = kShellFirstLine;
-    if (::fchmod(fd.get(), (before.st_mode & kPermissionBits) | S_IXUSR) != 0) error = errno;
-  }
-  bytes += line;
-  if (error == 0) error = WriteAll(fd.get(), bytes);
-  // A full disk may only show at the flush; asking for it here keeps the file still ours to repair.
-  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-  if (error != 0 && !created) {
-    // Take back a partial line, so that the next attempt does not join a fragment.
-    (void)::ftruncate(fd.get(), before.st_size);
-  }
-  if (const int close_error = fd.Close(); error == 0) error = close_error;
-  if (error != 0) {
-    if (created) ::unlink(batch_path.c_str());
-    throw FileErrorFromErrno(batch_path, error);
-  }
+  // A new POSIX batch file is a shell script its owner can run.
+  const NewFileStart start =
+      flavor == BatchFlavor::kPosix ? NewFileStart{kShellFirstLine, true} : NewFileStart{};
+  AppendToFile(batch_path, line, start);
 }
 
 void BatchWriter::ButtonBatchClick(const ConversionSettings& settings, const JobFlags& flags,

@@ -83,6 +83,18 @@ struct ConversionSettings {
   int Method = kMethodPcDvd;
   std::string ImagePALPath;
   std::string ImageNTSCPath;
+  // For DVD authors; all off in the window and the batch line unless chosen. Forced: every unit starts
+  // with the forced-display command and the index marks the stream. Anamorphic: text drawn 3/4 as wide,
+  // to look right once a player stretches a 16:9 frame. PaletteFile: NAME.palette.yuv for dvdauthor.
+  bool Forced = false;
+  bool Anamorphic = false;
+  bool PaletteFile = false;
+  // Reading: the tolerant reader (any encoding, WebVTT, loose timing lines) instead of the exact SRT and
+  // frame-based readers, and the encoding it reads files in ("" finds it from the bytes).
+  bool TolerantReader = false;
+  std::string Encoding;
+  // With the tolerant reader, a skipped or changed cue fails the load (a command-line choice, not stored).
+  bool StrictReading = false;
   // Rows too wide for the frame are broken into balanced rows instead of refused. Off in the window and
   // the 15-parameter run (their drawing stays as it was), on in `convert`.
   bool WrapRows = false;

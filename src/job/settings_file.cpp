@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "job/errors.h"
-#include "job/file_descriptor.h"
+#include "job/file_io.h"
 #include "job/number_text.h"
 
 namespace quilldeck {
@@ -33,6 +33,13 @@ constexpr const char* kOutlineWidth = "OutlineWidth";
 constexpr const char* kMethod = "Method";
 constexpr const char* kImagePalPath = "ImagePALPath";
 constexpr const char* kImageNtscPath = "ImageNTSCPath";
+// Options for DVD authors, 0 or 1.
+constexpr const char* kForcedSubtitles = "ForcedSubtitles";
+constexpr const char* kAnamorphic = "Anamorphic16x9";
+constexpr const char* kPaletteFile = "DvdauthorPaletteFile";
+// Written once they leave their defaults, so that a file of the sixteen keys above stays as it was.
+constexpr const char* kReadRealWorldFiles = "ReadRealWorldFiles";
+constexpr const char* kEncoding = "Encoding";
 constexpr const char* kWrapLongRows = "WrapLongRows";
 
 // What a key that is missing gives. They are the values of an empty file, not the Defaults button's.
@@ -120,11 +127,17 @@ class SettingsIni {
   std::string Text(const char* key, const char* missing) const {
     return ini_.GetValue(kSection, key, missing);
   }
+  bool Has(const char* key) const { return ini_.GetValue(kSection, key, nullptr) != nullptr; }
 
   void Set(const char* key, const std::string& value) {
     ini_.SetValue(kSection, key, Storable(value).c_str());
   }
   void Set(const char* key, int value) { Set(key, IntToText(value)); }
+  // An option that is off is written only where the file already has its key, so a file of the
+  // original keys stays as it was until the option is first used.
+  void SetOption(const char* key, bool on) {
+    if (on || ini_.GetValue(kSection, key, nullptr) != nullptr) Set(key, on ? 1 : 0);
+  }
 
   std::string Save() const {
     std::string text;
@@ -151,7 +164,7 @@ std::string Quoted(const std::string& text) {
 void LoadSettings(ConversionSettings& settings, const std::string& path) {
   SettingsIni ini;
   // A file that cannot be read gives the same start as no file: the window must still come up.
-  if (ReadResult file = ReadWholeFile(path); file.error == 0) ini.Load(file.text);
+  if (FileContents file = ReadWholeFile(path); file.error == 0) ini.Load(file.text);
 
   settings.SelectFps(ini.Int(kFps, kMissingIndex));
   settings.SelectLanguage(ini.Int(kLanguage, kMissingIndex));
@@ -169,6 +182,11 @@ void LoadSettings(ConversionSettings& settings, const std::string& path) {
   settings.SetMethodFromText(ini.Text(kMethod, kMissingMethod), /*any_other_is_safe=*/false);
   settings.ImagePALPath = WithoutDoubleQuotes(ini.Text(kImagePalPath, ""));
   settings.ImageNTSCPath = WithoutDoubleQuotes(ini.Text(kImageNtscPath, ""));
+  settings.Forced = ini.Int(kForcedSubtitles, 0) != 0;
+  settings.Anamorphic = ini.Int(kAnamorphic, 0) != 0;
+  settings.PaletteFile = ini.Int(kPaletteFile, 0) != 0;
+  settings.TolerantReader = ini.Int(kReadRealWorldFiles, 0) != 0;
+  settings.Encoding = ini.Text(kEncoding, "");
   settings.WrapRows = ini.Int(kWrapLongRows, 0) != 0;
 }
 
@@ -176,7 +194,7 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   SettingsIni ini;
   // The other sections and keys go back into the file, so an existing file that cannot be read must
   // stop the save rather than be replaced by our keys alone.
-  ReadResult old_file = ReadWholeFile(path);
+  FileContents old_file = ReadWholeFile(path);
   if (old_file.error == 0) {
     ini.Load(old_file.text);
   } else if (old_file.error != ENOENT) {
@@ -199,7 +217,13 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   ini.Set(kMethod, settings.MethodText());
   ini.Set(kImagePalPath, Quoted(settings.ImagePALPath));
   ini.Set(kImageNtscPath, Quoted(settings.ImageNTSCPath));
-  ini.Set(kWrapLongRows, settings.WrapRows ? 1 : 0);
+  ini.SetOption(kForcedSubtitles, settings.Forced);
+  ini.SetOption(kAnamorphic, settings.Anamorphic);
+  ini.SetOption(kPaletteFile, settings.PaletteFile);
+  if (settings.TolerantReader || ini.Has(kReadRealWorldFiles))
+    ini.Set(kReadRealWorldFiles, settings.TolerantReader ? 1 : 0);
+  if (!settings.Encoding.empty() || ini.Has(kEncoding)) ini.Set(kEncoding, settings.Encoding);
+  ini.SetOption(kWrapLongRows, settings.WrapRows);
 
   ReplaceFileContents(path, ini.Save());
 }

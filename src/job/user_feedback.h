@@ -1,6 +1,8 @@
-// The one channel through which the core talks to a person. The desktop program implements it with
-// message boxes and the event loop, the command-line program with stderr and a progress line, the tests
-// with a recorder.
+// The one channel through which the core talks to a person: messages, errors, the progress of a run,
+// and whether the person wants the run to stop. The desktop program implements it with message boxes,
+// its progress bar and the event loop, the command-line program with stderr and a progress line, the
+// tests with a recorder. What a window does besides (its list, its caption, its controls) it learns
+// from the return values of the core's calls.
 #pragma once
 
 #include <string_view>
@@ -14,8 +16,9 @@ class UserFeedback {
   // A modal message with one OK button; returns when the user has closed it. Texts may hold CR LF.
   virtual void ShowMessage(std::string_view text) = 0;
 
-  // Lets the window system handle its queued events once (where an Abort click arrives during a run).
-  virtual void ProcessPendingEvents() {}
+  // An error the core caught (a file that cannot be written, a unit too large): the window shows it in
+  // an error box and keeps running; the command-line program prints it.
+  virtual void ShowError(std::string_view text) { ShowMessage(text); }
 
   // Progress of a generation run: position in [0, maximum]; a position above the maximum shows as full.
   virtual void SetProgress(int position, int maximum) {
@@ -23,21 +26,9 @@ class UserFeedback {
     (void)maximum;
   }
 
-  // The width check that follows a load failed: the window empties its preview list.
-  virtual void PreviewListCleared() {}
-
-  // Every line of the loaded subtitle passed the width check: the window shows the file's path.
-  virtual void SubtitleAccepted(std::string_view path) { (void)path; }
-
-  // A caption for the main window while a long step runs ("" restores the resting caption).
-  virtual void SetBusyCaption(std::string_view caption) { (void)caption; }
-
-  // An error the core caught (a file that cannot be written, a unit too large): the window shows it in
-  // an error box and keeps running; the command-line program prints it.
-  virtual void ShowError(std::string_view text) { ShowMessage(text); }
-
-  // During a generation run the setting controls are disabled and Generate reads "Abort".
-  virtual void EnableSettingControls(bool enabled) { (void)enabled; }
+  // Asked between the lines of a run: true stops the run there. The window lets its event loop run
+  // here, which is where an Abort click arrives.
+  virtual bool IsCancelled() { return false; }
 };
 
 // Feedback that drops everything; for callers that have nobody to tell.

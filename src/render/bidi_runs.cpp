@@ -6,62 +6,6 @@
 
 namespace quilldeck {
 
-namespace {
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-// What a lead byte announces: the number of continuation bytes (-1: the byte leads nothing), the
-// smallest code point that may use that many (longer forms are invalid) and the lead's own bits.
-struct Utf8Lead {
-  int Continuations;
-  uint32_t Minimum;
-  uint32_t Payload;
-};
-
-Utf8Lead ClassifyLead(uint8_t b) {
-  if (b < 0x80) return {0, 0, b};
-  if ((b & 0xE0) == 0xC0) return {1, 0x80, b & 0x1Fu};
-  if ((b & 0xF0) == 0xE0) return {2, 0x800, b & 0x0Fu};
-  if ((b & 0xF8) == 0xF0) return {3, 0x10000, b & 0x07u};
-  return {-1, 0, 0};
-}
-
-}  // namespace
-
-void DecodeUtf8(std::string_view utf8, std::vector<uint32_t>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const Utf8Lead lead = ClassifyLead(static_cast<uint8_t>(utf8[i]));
-    if (lead.Continuations < 0) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    uint32_t cp = lead.Payload;
-    bool valid = true;
-    for (int k = 1; k <= lead.Continuations; ++k) {
-      if (i + k >= utf8.size()) {
-        valid = false;
-        break;
-      }
-      const uint8_t c = static_cast<uint8_t>(utf8[i + k]);
-      if ((c & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if (!valid || cp < lead.Minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += static_cast<size_t>(lead.Continuations) + 1;
-  }
-}
-
 void VisualRuns(const std::vector<uint32_t>& text, std::vector<BidiRun>& runs) {
   runs.clear();
   const int n = static_cast<int>(text.size());
@@ -90,36 +34,28 @@ void VisualRuns(const std::vector<uint32_t>& text, std::vector<BidiRun>& runs) {
     return;
   }
 
-  // Runs of equal level in logical order.
-  std::vector<FriBidiLevel> run_levels;
-  for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && levels[static_cast<size_t>(j)] == levels[static_cast<size_t>(i)]) ++j;
-    const FriBidiLevel level = levels[static_cast<size_t>(i)];
-    runs.push_back({i, j - i, (level & 1) != 0});
-    run_levels.push_back(level);
-    i = j;
+  // FriBidi's own reordering of the line (rules L1 and L2) gives the visual order of the characters;
+  // the runs are the stretches of that order at one level, each a stretch of the logical text.
+  std::vector<FriBidiStrIndex> map(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) map[static_cast<size_t>(i)] = i;
+  if (fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT & ~FRIBIDI_FLAG_REORDER_NSM, types.data(), n, 0, direction,
+                           levels.data(), nullptr, map.data()) == 0) {
+    runs.push_back({0, n, false});
+    return;
   }
-  // Reordering of the line: from the highest level down to the lowest odd level, reverse every
-  // maximal sequence of runs at that level or above.
-  const FriBidiLevel highest = *std::max_element(run_levels.begin(), run_levels.end());
-  FriBidiLevel lowest_odd = *std::min_element(run_levels.begin(), run_levels.end());
-  if ((lowest_odd & 1) == 0) ++lowest_odd;
-  for (int level = highest; level >= lowest_odd; --level) {
-    size_t i = 0;
-    while (i < runs.size()) {
-      if (run_levels[i] < level) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < runs.size() && run_levels[j] >= level) ++j;
-      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
-                   runs.begin() + static_cast<std::ptrdiff_t>(j));
-      std::reverse(run_levels.begin() + static_cast<std::ptrdiff_t>(i),
-                   run_levels.begin() + static_cast<std::ptrdiff_t>(j));
-      i = j;
+  for (int v = 0; v < n;) {
+    const FriBidiLevel level = levels[static_cast<size_t>(map[static_cast<size_t>(v)])];
+    const bool rtl = (level & 1) != 0;
+    // Within a run the logical index steps by one: up when it reads left to right, down when not.
+    const int step = rtl ? -1 : 1;
+    int w = v + 1;
+    while (w < n && map[static_cast<size_t>(w)] == map[static_cast<size_t>(w - 1)] + step &&
+           levels[static_cast<size_t>(map[static_cast<size_t>(w)])] == level) {
+      ++w;
     }
+    const int first = rtl ? map[static_cast<size_t>(w - 1)] : map[static_cast<size_t>(v)];
+    runs.push_back({first, w - v, rtl});
+    v = w;
   }
 }
 

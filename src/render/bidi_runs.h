@@ -6,15 +6,15 @@
 #include <string_view>
 #include <vector>
 
-namespace quilldeck {
+#include "job/utf8.h"  // DecodeUtf8, which gives the code points these functions take
 
-// UTF-8 to code points; every byte that starts no valid sequence becomes U+FFFD.
-void DecodeUtf8(std::string_view utf8, std::vector<uint32_t>& out);
+namespace quilldeck {
 
 struct BidiRun {
   int Start = 0;   // first code point of the run, in logical order
   int Length = 0;  // code points
   bool RightToLeft = false;
+  bool operator==(const BidiRun&) const = default;
 };
 
 // The runs of equal embedding level of `text`, left to right as displayed. The paragraph direction

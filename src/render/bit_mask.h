@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/cpu_features.h"
-
 namespace quilldeck {
+
+// Bits [from, to) of a mask word, 0 <= from <= to <= 64.
+constexpr uint64_t BitRange(int from, int to) {
+  const uint64_t upper = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+  return upper & ~((uint64_t{1} << from) - 1);
+}
 
 // A rectangle of frame pixels; Right and Bottom are exclusive.
 struct PixelRect {
@@ -69,7 +73,6 @@ class BitMask {
 // `out` := every pixel of `in`'s area that lies within `reach` (in x and in y, a square) of a pixel of
 // `in`. `scratch` holds the pass along the rows. Pixels of `in` closer than `reach` to the area's edge
 // grow only as far as the edge: callers leave a margin of `reach` clear pixels. 0 <= reach < 64.
-void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out,
-                  SimdPath path = SimdPath::kBest);
+void DilateSquare(const BitMask& in, int reach, BitMask& scratch, BitMask& out);
 
 }  // namespace quilldeck

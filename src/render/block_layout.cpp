@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "render/frame_geometry.h"
+#include "render/line_renderer.h"
 #include "render/line_wrap.h"
 #include "render/width_check.h"
 
@@ -99,7 +100,9 @@ class SourceRow {
         (*out)[i].X = x - next;
       }
     }
-    return x;
+    // In a 16:9 frame the row is squeezed as a whole towards its left edge: the pieces keep their
+    // places as shaped, the row takes its squeezed width.
+    return settings.Anamorphic ? SqueezedWidth(x) : x;
   }
 
   bool RightToLeft() const {

@@ -1,6 +1,7 @@
 #include "render/font_fallback.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
 #include <hb.h>
 
 #include <map>
@@ -9,9 +10,15 @@
 #include <tuple>
 #include <vector>
 
+#include "job/conversion_settings.h"
+
 namespace quilldeck {
 
 namespace {
+
+constexpr size_t kMaxFallbackFaces = 16;
+// Glyph cache keys of fallback faces: apart from every id FontFaces gives.
+constexpr uint64_t kFallbackFaceIds = uint64_t{1} << 63;
 
 struct CharSetDeleter {
   void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
@@ -89,6 +96,57 @@ std::optional<FallbackFace> FallbackFaceFor(const std::string& family, bool bold
   }
   faces.push_back(std::move(*found));
   return faces.back().Face;
+}
+
+FallbackFaces::~FallbackFaces() = default;
+
+void FallbackFaces::Select(const FontSpec& spec, const FaceSetup& selected) {
+  spec_ = spec;
+  selected_ = selected;
+}
+
+int FallbackFaces::SlotFor(uint32_t code_point) {
+  const std::optional<FallbackFace> found = FallbackFaceFor(spec_.Name, (spec_.Style & kStyleBold) != 0,
+                                                            (spec_.Style & kStyleItalic) != 0, code_point);
+  if (!found) return -1;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].Where == *found) return static_cast<int>(i);
+  }
+  FT_Face face = nullptr;
+  if (slots_.size() >= kMaxFallbackFaces || FT_New_Face(library_, found->File.c_str(), found->Index, &face) != 0)
+    return -1;
+  Slot added;
+  added.Where = *found;
+  added.Face.reset(face);
+  slots_.push_back(std::move(added));
+  return static_cast<int>(slots_.size() - 1);
+}
+
+const FaceSetup& FallbackFaces::Setup(int slot) {
+  return Sized(slot).Setup;
+}
+
+hb_font_t* FallbackFaces::Font(int slot) {
+  return Sized(slot).Font.get();
+}
+
+// Faces are shared by every selection, so the size is set again whenever the selection's differs.
+FallbackFaces::Slot& FallbackFaces::Sized(int slot) {
+  Slot& s = slots_[static_cast<size_t>(slot)];
+  const int style = spec_.Style & (kStyleBold | kStyleItalic);
+  if (s.Font && s.Setup.Info.EmPixels == selected_.Info.EmPixels && s.SizedStyle == style) return s;
+  FT_Face face = s.Face.get();
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(selected_.Info.EmPixels));
+  s.Setup.Face = face;
+  s.Setup.FaceId = kFallbackFaceIds | static_cast<uint64_t>(slot);
+  s.Setup.Info.EmPixels = selected_.Info.EmPixels;
+  s.Setup.Info.SyntheticBold = (style & kStyleBold) != 0 && !FaceIsBold(face);
+  s.Setup.Info.SyntheticItalic = (style & kStyleItalic) != 0 && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+  s.Setup.Embolden = selected_.Embolden;
+  s.Font.reset(hb_ft_font_create_referenced(face));
+  hb_ft_font_set_load_flags(s.Font.get(), kGlyphLoadFlags);
+  s.SizedStyle = style;
+  return s;
 }
 
 }  // namespace quilldeck

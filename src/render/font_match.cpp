@@ -1,20 +1,13 @@
 #include "render/font_match.h"
 
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "job/errors.h"
-#include "render/font_match_cache.h"
 
 namespace quilldeck {
 
@@ -47,20 +40,13 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-struct StrListDeleter {
-  void operator()(FcStrList* list) const { FcStrListDone(list); }
-};
-using StrListPtr = std::unique_ptr<FcStrList, StrListDeleter>;
-
 // The command-line program converts several files at once, each thread with its own engine; they share
 // fontconfig's one current configuration, which is loaded lazily on first use, and the remembered
 // answers. Matching is rare (once per font change), so one lock costs nothing and keeps that first load
 // single.
 struct MatchState {
   std::mutex Mutex;
-  std::unique_ptr<FontMatchCache> Cache;
-  std::string EnvironmentKey;
-  std::int64_t EnabledNs = 0;
+  std::unique_ptr<FontAnswerStore> Store;
 };
 
 MatchState& State() {
@@ -68,82 +54,12 @@ MatchState& State() {
   return state;
 }
 
-// The file of the fontconfig library this process runs with; another LD_LIBRARY_PATH may make it
-// another.
-std::string LibraryFile() {
-  Dl_info library{};
-  if (dladdr(reinterpret_cast<void*>(&FcFontMatch), &library) == 0 || library.dli_fname == nullptr) return {};
-  return library.dli_fname;
-}
-
-const std::string& EnvironmentKey(MatchState& state) {
-  if (state.EnvironmentKey.empty()) {
-    state.EnvironmentKey = FontEnvironmentKey(std::to_string(FcGetVersion()) + " " + LibraryFile(), environ);
-  }
-  return state.EnvironmentKey;
-}
-
-std::int64_t WallClockNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-void AddAll(FcStrList* list, std::vector<std::string>& out) {
-  StrListPtr owned(list);
-  if (!owned) return;
-  while (const FcChar8* item = FcStrListNext(owned.get()))
-    out.emplace_back(reinterpret_cast<const char*>(item));
-}
-
-// Everything fontconfig's answers depend on, as files: its configuration files, the folders it read
-// them from, every file they include (present or not), the font folders, and the library itself.
-// Empty when the answers cannot be remembered.
-std::vector<std::string> WatchedPaths(FcConfig* config) {
-  std::vector<std::string> paths;
-  std::vector<std::string> config_files;
-  AddAll(FcConfigGetConfigFiles(config), config_files);
-  AddAll(FcConfigGetConfigDirs(config), paths);
-  AddAll(FcConfigGetFontDirs(config), paths);
-
-  std::string main_config_dir;
-  if (FcChar8* main = FcConfigGetFilename(config, nullptr)) {
-    const std::string main_file(reinterpret_cast<const char*>(main));
-    FcStrFree(main);
-    paths.push_back(main_file);
-    main_config_dir = main_file.substr(0, main_file.rfind('/'));
-  }
-  for (const std::string& file : config_files) {
-    paths.push_back(file);
-    std::optional<std::vector<std::string>> included = IncludedPaths(file, main_config_dir);
-    if (!included) return {};  // the answers depend on where the program runs
-    for (std::string& path : *included) paths.push_back(std::move(path));
-  }
-  if (std::string library = LibraryFile(); !library.empty()) paths.push_back(std::move(library));
-  return paths;
-}
-
 }  // namespace
 
-void SetFontMatchCacheFile(std::string path) {
+void SetFontAnswerStore(std::unique_ptr<FontAnswerStore> store) {
   MatchState& state = State();
   std::lock_guard lock(state.Mutex);
-  state.Cache = path.empty() ? nullptr : std::make_unique<FontMatchCache>(std::move(path));
-  state.EnvironmentKey.clear();
-  state.EnabledNs = WallClockNs();
-}
-
-std::string DefaultFontMatchCacheFile(std::string_view program) {
-  const char* cache_home = std::getenv("XDG_CACHE_HOME");
-  std::string base;
-  if (cache_home != nullptr && cache_home[0] == '/') {
-    base = cache_home;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
-  return base + "/quilldeck/" + std::string(program) + ".fonts";
+  state.Store = std::move(store);
 }
 
 const char* CharsetLanguage(int charset) {
@@ -158,9 +74,9 @@ FontMatch MatchFont(const std::string& family, bool bold, bool italic, int chars
   std::lock_guard lock(state.Mutex);
   const FontQuery query{family, bold, italic, CharsetLanguage(charset)};
   // The remembered answers only save time: whatever goes wrong with them, fontconfig answers.
-  if (state.Cache && source == FontMatchSource::kAny) {
+  if (state.Store && source == FontMatchSource::kAny) {
     try {
-      if (std::optional<FontAnswer> answer = state.Cache->Find(query, EnvironmentKey(state))) {
+      if (std::optional<FontAnswer> answer = state.Store->Find(query)) {
         FontMatch found;
         found.File = std::move(answer->File);
         found.FaceIndex = answer->FaceIndex;
@@ -200,10 +116,9 @@ FontMatch MatchFont(const std::string& family, bool bold, bool italic, int chars
   if (FcPatternGetString(match.get(), FC_FAMILY, 0, &found_family) == FcResultMatch && found_family) {
     found.Family = reinterpret_cast<const char*>(found_family);
   }
-  if (state.Cache) {
+  if (state.Store) {
     try {
-      state.Cache->Remember(query, {found.File, found.FaceIndex, found.Family}, EnvironmentKey(state),
-                            WatchedPaths(FcConfigGetCurrent()), state.EnabledNs);
+      state.Store->Remember(query, {found.File, found.FaceIndex, found.Family});
     } catch (const std::exception&) {
     }
   }

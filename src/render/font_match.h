@@ -2,8 +2,9 @@
 // fontconfig.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 
 namespace quilldeck {
 
@@ -16,14 +17,36 @@ struct FontMatch {
   bool Remembered = false;       // given from the file of remembered answers, not by fontconfig now
 };
 
-// Where the font choices are remembered between runs (see font_match_cache.h); empty, the default,
-// remembers none. Called before anything in the process uses fontconfig: a configuration file changed
-// after this call keeps the answers from being stored, since fontconfig may have read it before.
-void SetFontMatchCacheFile(std::string path);
+// The question MatchFont asks fontconfig, and the part of its answer worth remembering.
+struct FontQuery {
+  std::string Family;
+  bool Bold = false;
+  bool Italic = false;
+  std::string Language;
+  bool operator==(const FontQuery&) const = default;
+};
 
-// The file of remembered choices for a program: $XDG_CACHE_HOME/quilldeck/PROGRAM.fonts, or under
-// ~/.cache; empty when neither folder is known.
-std::string DefaultFontMatchCacheFile(std::string_view program);
+struct FontAnswer {
+  std::string File;
+  int FaceIndex = 0;
+  std::string Family;
+  bool operator==(const FontAnswer&) const = default;
+};
+
+// Answers kept between runs, asked before fontconfig (the command-line program keeps them in a file:
+// app/remembered_fonts.h). MatchFont calls it under its lock, one call at a time. Its failures only
+// cost time: whatever it throws, fontconfig answers.
+class FontAnswerStore {
+ public:
+  virtual ~FontAnswerStore() = default;
+  // The remembered answer, if it is still the one fontconfig would give.
+  virtual std::optional<FontAnswer> Find(const FontQuery& query) = 0;
+  // Keeps an answer fontconfig has just given from its current configuration.
+  virtual void Remember(const FontQuery& query, const FontAnswer& answer) = 0;
+};
+
+// Installs the store MatchFont asks first; null, the default, remembers nothing.
+void SetFontAnswerStore(std::unique_ptr<FontAnswerStore> store);
 
 enum class FontMatchSource {
   kAny,             // a remembered answer if there is a valid one, else fontconfig's

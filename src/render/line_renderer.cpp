@@ -7,8 +7,7 @@
 
 #include "job/errors.h"
 #include "render/bit_mask.h"
-#include "render/bit_mask_vector.h"
-#include "render/cpu_features.h"
+#include "render/simd/kernels.h"
 
 namespace quilldeck {
 
@@ -18,6 +17,9 @@ namespace {
 constexpr int kAntialiasReach = 1;
 // Outline widths beyond this are drawn at this width; the settings offer 2 to 4.
 constexpr int kMaxOutlineReach = 32;
+// For a 16:9 anamorphic frame the text is drawn this much as wide: a player stretches the frame by 4/3.
+constexpr int kSqueezeNum = 3;
+constexpr int kSqueezeDen = 4;
 
 struct RowColors {
   Pixel Text;
@@ -33,26 +35,71 @@ RowColors ColorsOf(const ConversionSettings& settings) {
 // Working masks of the dilation path for one row. Kept from line to line (one set per row and thread)
 // so that a warmed-up renderer does not allocate.
 struct RingMasks {
+  BitMask Shaped;  // the glyphs as shaped, before the anamorphic squeeze
   BitMask Glyphs;
   BitMask Scratch;
   BitMask Inner;  // within 1 of the glyphs
   BitMask Outer;  // within R of the glyphs
 };
 
-uint64_t BitsFrom(int from, int to) {
-  const uint64_t upper = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
-  return upper & ~((uint64_t{1} << from) - 1);
+int FloorDiv(int a, int b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
 }
 
+// Frame column of shaped column `c` once the row starting at `anchor` is squeezed.
+int SqueezedColumn(int c, int anchor) {
+  return anchor + FloorDiv((c - anchor) * kSqueezeNum, kSqueezeDen);
+}
+
+// Shaped column where squeezed column `c` comes from (the first of them).
+int UnsqueezedColumn(int c, int anchor) {
+  return anchor + FloorDiv((c - anchor) * kSqueezeDen, kSqueezeNum);
+}
+
+// The row's glyph pixels squeezed to 3/4 of their width towards column `anchor`: a squeezed pixel is set
+// when any shaped pixel that lands on it is set, so that no thin stroke disappears. `out` keeps `margin`
+// clear pixels around them and starts on a word boundary, as RowCoverage leaves its masks.
+void SqueezeColumns(const BitMask& in, int anchor, int margin, BitMask& out) {
+  const PixelRect& from = in.Area();
+  if (from.Empty()) {
+    out.Reset({});
+    return;
+  }
+  const int left = SqueezedColumn(from.Left, anchor) - margin;
+  out.Reset({FloorDiv(left, BitMask::kBitsPerWord) * BitMask::kBitsPerWord, from.Top,
+             SqueezedColumn(from.Right - 1, anchor) + 1 + margin, from.Bottom});
+  const int out_left = out.Area().Left;
+  for (int row = 0; row < from.Height(); ++row) {
+    const uint64_t* src = in.Row(row);
+    uint64_t* dst = out.Row(row);
+    for (int k = 0; k < in.WordsPerRow(); ++k) {
+      for (uint64_t bits = src[k]; bits != 0; bits &= bits - 1) {
+        const int x = SqueezedColumn(from.Left + k * 64 + std::countr_zero(bits), anchor) - out_left;
+        dst[x / 64] |= uint64_t{1} << (x % 64);
+      }
+    }
+  }
+}
+
+
 // Grows the row's glyph pixels into its two rings; returns the frame pixels the rings may colour (empty
-// when the row colours nothing inside the frame).
+// when the row colours nothing inside the frame). With `squeeze` the glyphs are squeezed towards x first,
+// so the rings keep their width.
 PixelRect GrowRings(int reach, const PixelRect& frame, RingMasks& masks);
 
 PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int reach, const PixelRect& frame,
-                   RingMasks& masks) {
+                   RingMasks& masks, bool squeeze = false) {
   // Glyph pixels farther than R outside the frame cannot colour a frame pixel. The masks' words line up
   // with the frame's, so painting them into the layers takes them whole.
-  engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs, /*word_aligned=*/true);
+  if (squeeze) {
+    PixelRect clip = frame.Grown(reach);
+    clip.Left = UnsqueezedColumn(clip.Left, x);
+    clip.Right = UnsqueezedColumn(clip.Right, x) + 1;
+    engine.RowCoverage(text, x, y, clip, reach, masks.Shaped, /*word_aligned=*/true);
+    SqueezeColumns(masks.Shaped, x, reach, masks.Glyphs);
+  } else {
+    engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs, /*word_aligned=*/true);
+  }
   return GrowRings(reach, frame, masks);
 }
 
@@ -76,10 +123,10 @@ void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePictu
                     const RowColors& colors);
 
 void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y, int reach,
-                    const RowColors& colors) {
+                    const RowColors& colors, bool squeeze) {
   thread_local RingMasks masks;
   const PixelRect frame{0, 0, picture.Width, picture.Height};
-  const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks);
+  const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks, squeeze);
   if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
 }
 
@@ -99,7 +146,7 @@ void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePictu
     const uint64_t* outer = masks.Outer.Row(row);
     Pixel* out = picture.Row(py);
     for (int k = first_bit / 64; k * 64 < end_bit; ++k) {
-      uint64_t bits = outer[k] & BitsFrom(std::max(first_bit - k * 64, 0), std::min(end_bit - k * 64, 64));
+      uint64_t bits = outer[k] & BitRange(std::max(first_bit - k * 64, 0), std::min(end_bit - k * 64, 64));
       const int word_x = area.Left + k * 64;  // frame x of the word's bit 0
       const uint64_t g = glyphs[k];
       const uint64_t a = inner[k];
@@ -108,22 +155,6 @@ void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePictu
         out[word_x + j] = by_membership[((g >> j) & 1) << 1 | ((a >> j) & 1)];
         bits &= bits - 1;
       }
-    }
-  }
-}
-
-// PaintRowLayers in portable code; detail::PaintRingsVector is the same in AVX-512.
-void PaintRings(const detail::RingRows& rows) {
-  for (int y = 0; y < rows.Rows; ++y) {
-    const auto [glyphs, inner, outer, text, antialias, outline] = rows.Row(y);
-    for (int k = 0; k < rows.Words; ++k) {
-      const uint64_t o = outer[k] & (k + 1 == rows.Words ? rows.LastColumns : ~uint64_t{0});
-      if (o == 0) continue;
-      const uint64_t i = inner[k] & o;
-      const uint64_t g = glyphs[k] & o;
-      text[k] = (text[k] & ~o) | g;
-      antialias[k] = (antialias[k] & ~o) | (i & ~g);
-      outline[k] = (outline[k] & ~o) | (o & ~i);
     }
   }
 }
@@ -141,7 +172,7 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
   const int end_word = (visible.Right + 63) / 64;
   const int word_offset = area.Left / 64;
   const int first_row = visible.Top - area.Top;
-  detail::RingRows rows;
+  simd::RingRows rows;
   rows.Glyphs = masks.Glyphs.Row(first_row) + (first_word - word_offset);
   rows.Inner = masks.Inner.Row(first_row) + (first_word - word_offset);
   rows.Outer = masks.Outer.Row(first_row) + (first_word - word_offset);
@@ -153,12 +184,8 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
   rows.Rows = visible.Height();
   rows.Words = end_word - first_word;
   // Only the last word can hold columns past the visible ones: those at the frame's right edge.
-  rows.LastColumns = BitsFrom(0, visible.Right - (end_word - 1) * 64);
-  if (UsesVectorPath(SimdPath::kBest)) {
-    detail::PaintRingsVector(rows);
-  } else {
-    PaintRings(rows);
-  }
+  rows.LastColumns = BitRange(0, visible.Right - (end_word - 1) * 64);
+  simd::ActiveKernels().PaintRings(rows);
 }
 
 void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y,
@@ -177,13 +204,23 @@ void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view
 
 }  // namespace
 
+int SqueezedWidth(int width) {
+  return width > 0 ? SqueezedColumn(width - 1, 0) + 1 : width;
+}
+
 TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_view text2,
                        const ConversionSettings& settings, int frame_height) {
   engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const TextExtent row1 = engine.Measure(text1);
   const TextExtent row2 = engine.Measure(text2);
-  return PlaceLine(frame_height, settings.AlignText(), settings.Offset, settings.OffsetOr,
-                   std::abs(row1.Width), std::abs(row1.Height), std::abs(row2.Width), std::abs(row2.Height));
+  int w1 = std::abs(row1.Width);
+  int w2 = std::abs(row2.Width);
+  if (settings.Anamorphic) {
+    w1 = SqueezedWidth(w1);
+    w2 = SqueezedWidth(w2);
+  }
+  return PlaceLine(frame_height, settings.AlignText(), settings.Offset, settings.OffsetOr, w1,
+                   std::abs(row1.Height), w2, std::abs(row2.Height));
 }
 
 FontSpec SubtitleFont(const ConversionSettings& settings) {
@@ -196,15 +233,16 @@ int OutlineReach(const ConversionSettings& settings) {
 
 void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1, std::string_view text2,
               const TLineLayout& layout, const ConversionSettings& settings, RenderMode mode) {
-  if (mode == RenderMode::kRepeatedDraws) {
+  // The repeated drawing knows no squeeze: a squeezed line is always drawn by dilation.
+  if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
     DrawRowsRepeated(engine, picture, text1, text2, layout, settings);
     return;
   }
   engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const RowColors colors = ColorsOf(settings);
   const int reach = OutlineReach(settings);
-  DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors);
-  DrawRowDilated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors);
+  DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors, settings.Anamorphic);
+  DrawRowDilated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors, settings.Anamorphic);
 }
 
 void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
@@ -238,8 +276,11 @@ void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::strin
 
   thread_local RingMasks first_masks;
   thread_local RingMasks second_masks;
-  const PixelRect first = RowRings(engine, text1, layout.Row1X, layout.Row1Y, reach, frame, first_masks);
-  const PixelRect second = RowRings(engine, text2, layout.Row2X, layout.Row2Y, reach, frame, second_masks);
+  const bool squeeze = settings.Anamorphic;
+  const PixelRect first =
+      RowRings(engine, text1, layout.Row1X, layout.Row1Y, reach, frame, first_masks, squeeze);
+  const PixelRect second =
+      RowRings(engine, text2, layout.Row2X, layout.Row2Y, reach, frame, second_masks, squeeze);
   const PixelRect held = first.United(second);
 
   layers.Width = kFrameWidth;
@@ -269,17 +310,25 @@ namespace {
 // The glyph pixels of all of a row's pieces, each from the engine of its style, grown into the rings.
 PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings, const TPlacedRow& row,
                          int reach, const PixelRect& frame, RingMasks& masks) {
+  // A squeezed row is laid out as shaped from row.X and squeezed towards it as a whole.
+  const bool squeeze = settings.Anamorphic;
   if (row.Pieces.size() == 1) {
     const TRowPiece& piece = row.Pieces.front();
     return RowRings(StyledEngine(engine, settings, piece.Style), piece.Text, row.X + piece.X, row.Y, reach,
-                    frame, masks);
+                    frame, masks, squeeze);
+  }
+  PixelRect clip = frame.Grown(reach);
+  if (squeeze) {
+    clip.Left = UnsqueezedColumn(clip.Left, row.X);
+    clip.Right = UnsqueezedColumn(clip.Right, row.X) + 1;
   }
   PixelRect ink;
   for (const TRowPiece& piece : row.Pieces) {
     ink = ink.United(
         StyledEngine(engine, settings, piece.Style).InkBox(piece.Text).Shifted(row.X + piece.X, row.Y));
   }
-  const PixelRect area = ink.Intersected(frame.Grown(reach));
+  const PixelRect area = ink.Intersected(clip);
+  BitMask& coverage = squeeze ? masks.Shaped : masks.Glyphs;
   if (area.Empty()) {
     masks.Glyphs.Reset({});
     return {};
@@ -287,11 +336,12 @@ PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings,
   // As RowCoverage lays out a mask: R clear pixels around the glyphs, the left edge on a frame word.
   PixelRect grown = area.Grown(reach);
   grown.Left -= ((grown.Left % BitMask::kBitsPerWord) + BitMask::kBitsPerWord) % BitMask::kBitsPerWord;
-  masks.Glyphs.Reset(grown);
+  coverage.Reset(grown);
   for (const TRowPiece& piece : row.Pieces) {
     StyledEngine(engine, settings, piece.Style)
-        .AddRowCoverage(piece.Text, row.X + piece.X, row.Y, area, masks.Glyphs);
+        .AddRowCoverage(piece.Text, row.X + piece.X, row.Y, area, coverage);
   }
+  if (squeeze) SqueezeColumns(masks.Shaped, row.X, reach, masks.Glyphs);
   return GrowRings(reach, frame, masks);
 }
 
@@ -335,7 +385,8 @@ void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout
   const PixelRect frame{0, 0, picture.Width, picture.Height};
   thread_local RingMasks masks;
   for (const TPlacedRow& row : layout.Rows) {
-    if (mode == RenderMode::kRepeatedDraws) {
+    // As for the design's rows, the repeated drawing knows no squeeze.
+    if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
       DrawPlacedRowRepeated(engine, settings, picture, row, reach, colors);
       continue;
     }

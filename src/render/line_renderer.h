@@ -41,6 +41,9 @@ void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::strin
                           const ConversionSettings& settings, TLineLayers& layers);
 
 // Measures both rows in the subtitle font and places them in a frame of `frame_height` rows.
+// The advance width a row of `width` takes once squeezed for a 16:9 frame (3/4 as wide).
+int SqueezedWidth(int width);
+
 TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_view text2,
                        const ConversionSettings& settings, int frame_height);
 

@@ -50,7 +50,7 @@ void AppendGroup(const std::vector<Timed>& group, std::vector<TSubtitleLine>& ou
   for (const Boundary& end : ends) {
     // An end within the gap of the boundary before it would make a line the cut leaves no time:
     // the earlier line shows until this end instead.
-    if (bounds.size() > 1 && end.Ms - bounds.back().Ms <= kSharedScreenGapMs) {
+    if (bounds.size() > 1 && end.Ms - bounds.back().Ms <= kOverlapGapMs) {
       bounds.back() = end;
     } else if (end.Ms > bounds.back().Ms || bounds.size() == 1) {
       bounds.push_back(end);
@@ -79,7 +79,7 @@ bool SharesWithNext(const TSubtitle& subtitle, int i) {
   if (i >= subtitle.Count()) return false;
   const std::optional<Timed> first = TimesOf(subtitle.LineRef(i));
   const std::optional<double> next = TryParseDouble(subtitle.LineRef(i + 1).StartMs);
-  return first && next && *next - first->Start <= kSharedScreenGapMs && *next <= first->End;
+  return first && next && *next - first->Start <= kOverlapGapMs && *next <= first->End;
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ bool CombineSharedScreenLines(const TSubtitle& subtitle, std::vector<TSubtitleLi
     int next = i + 1;
     while (first && next <= count) {
       const std::optional<Timed> t = TimesOf(subtitle.LineRef(next));
-      if (!t || t->Start - first->Start > kSharedScreenGapMs || t->Start > group.back().End) break;
+      if (!t || t->Start - first->Start > kOverlapGapMs || t->Start > group.back().End) break;
       group.push_back(*t);
       ++next;
     }

@@ -9,10 +9,10 @@
 
 namespace quilldeck {
 
-// The run cuts a subtitle that overlaps or touches the next one to end this long before the next begins.
-inline constexpr double kSharedScreenGapMs = 50.0;
+// A subtitle that overlaps or touches the next one ends this long before the next one begins.
+inline constexpr double kOverlapGapMs = 50.0;
 
-// The lines of `subtitle` with each group of cues that start within kSharedScreenGapMs of the group's first
+// The lines of `subtitle` with each group of cues that start within kOverlapGapMs of the group's first
 // (and before its end) replaced by lines of the times between their ends: for the time they all show, one
 // line of all their blocks (each keeps its placement; blocks at the same place stack, earlier cue on
 // top); after the shortest ends, the others, and so on; no cue is lost. Ends closer together than the

@@ -82,10 +82,8 @@ class TextEngine {
   // With `whole` every row is shaped whole, for comparison.
   void ShapeWholeRows(bool whole);
 
-  class Impl;
-  Impl& impl() { return *impl_; }
-
  private:
+  class Impl;
   std::unique_ptr<Impl> impl_;
 };
 

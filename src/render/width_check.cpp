@@ -17,9 +17,15 @@ constexpr std::string_view kMessageStart = "The string ";
 constexpr std::string_view kEndingAfterLoad =
     "is too long. Please correct the SRT and reload it. You can just use a smaler font size.";
 constexpr std::string_view kEndingAfterChange = "is too long. Please use a smaler font size.";
+constexpr std::string_view kEndingPreview = "is too long.";
 constexpr std::string_view kAcceptedMessage = "Subtitle Style Modified/Loaded Successfully";
 
-std::string TooLongMessage(std::string_view text1, std::string_view text2, std::string_view ending) {
+}  // namespace
+
+std::string TooLongMessage(std::string_view text1, std::string_view text2, TooLongWhen when) {
+  const std::string_view ending = when == TooLongWhen::kAfterLoad     ? kEndingAfterLoad
+                                  : when == TooLongWhen::kAfterChange ? kEndingAfterChange
+                                                                      : kEndingPreview;
   std::string message;
   message.append(kMessageStart).append(kCrLf);
   message.append(text1).append(kCrLf);
@@ -28,30 +34,29 @@ std::string TooLongMessage(std::string_view text1, std::string_view text2, std::
   return message;
 }
 
-}  // namespace
-
 bool RowsFit(int w1, int w2) {
   return w1 <= kMaxRowWidth && w2 <= kMaxRowWidth;
 }
 
-void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
-                    UserFeedback& feedback, std::string_view text1, std::string_view text2) {
+bool LineFits(TextEngine& engine, const ConversionSettings& settings, std::string_view text1,
+              std::string_view text2) {
   engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const int w1 = std::abs(engine.Measure(text1).Width);
   const int w2 = std::abs(engine.Measure(text2).Width);
-  if (RowsFit(w1, w2)) {
+  return RowsFit(w1, w2);
+}
+
+void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
+                    UserFeedback& feedback, std::string_view text1, std::string_view text2) {
+  if (LineFits(engine, settings, text1, text2)) {
     flags.WidthCheckPassed = true;
     return;
   }
   flags.WidthCheckPassed = false;
   // Right after a load the list of lines goes, and the user must reload; on a re-check after a change
   // of settings the loaded lines stay usable and a smaller font is enough.
-  if (!flags.SubtitleReady) {
-    feedback.PreviewListCleared();
-    feedback.ShowMessage(TooLongMessage(text1, text2, kEndingAfterLoad));
-  } else {
-    feedback.ShowMessage(TooLongMessage(text1, text2, kEndingAfterChange));
-  }
+  feedback.ShowMessage(TooLongMessage(
+      text1, text2, flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad));
 }
 
 void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
@@ -61,14 +66,13 @@ void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, Job
       LayOutBlocks(engine, line, settings, FrameHeightForFps(settings.FpsText()), layout);
   flags.WidthCheckPassed = check.Problem == LayoutProblem::kNone;
   if (flags.WidthCheckPassed) return;
-  const std::string_view ending = flags.SubtitleReady ? kEndingAfterChange : kEndingAfterLoad;
-  if (!flags.SubtitleReady) feedback.PreviewListCleared();
+  const TooLongWhen when = flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad;
   if (check.Problem == LayoutProblem::kRowTooWide) {
     // The usual message quotes the line's two rows; a row of a block is quoted on its own.
     if (line.Blocks.empty()) {
-      feedback.ShowMessage(TooLongMessage(line.Text1, line.Text2, ending));
+      feedback.ShowMessage(TooLongMessage(line.Text1, line.Text2, when));
     } else {
-      feedback.ShowMessage(TooLongMessage(check.Row, "", ending));
+      feedback.ShowMessage(TooLongMessage(check.Row, "", when));
     }
     return;
   }
@@ -80,9 +84,9 @@ void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, Job
   feedback.ShowMessage(message);
 }
 
-void CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings, const TSubtitle& subtitle,
-                         JobFlags& flags, UserFeedback& feedback) {
-  if (subtitle.Count() == 0) return;
+WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings,
+                                     const TSubtitle& subtitle, JobFlags& flags, UserFeedback& feedback) {
+  if (subtitle.Count() == 0) return WidthCheckResult::kNothingChecked;
   // The lines as the run draws them: cues that share the screen are checked together.
   std::vector<TSubtitleLine> shared_lines;
   const bool shared = CombineSharedScreenLines(subtitle, shared_lines);
@@ -94,11 +98,14 @@ void CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings,
     } else {
       CheckLineWidth(engine, settings, flags, feedback, line.Text1, line.Text2);
     }
-    if (!flags.WidthCheckPassed) return;
+    if (!flags.WidthCheckPassed) {
+      return flags.SubtitleReady ? WidthCheckResult::kRefusedAfterChange
+                                 : WidthCheckResult::kRefusedAfterLoad;
+    }
   }
   if (!flags.CommandLineMode) feedback.ShowMessage(kAcceptedMessage);
-  feedback.SubtitleAccepted(settings.SubtitleFileName);
   flags.SubtitleReady = true;
+  return WidthCheckResult::kAccepted;
 }
 
 }  // namespace quilldeck

@@ -1,6 +1,7 @@
 // Refusing rows too wide for the frame: a row fits when it measures at most 699 pixels.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "job/conversion_settings.h"
@@ -15,7 +16,21 @@ inline constexpr int kMaxRowWidth = 699;
 
 bool RowsFit(int w1, int w2);
 
-// Measures both rows in the subtitle font, sets WidthCheckPassed and reports a failure.
+// Where a row was found too long; the message tells what to do next.
+enum class TooLongWhen {
+  kAfterLoad,    // the lines are dropped and must be reloaded
+  kAfterChange,  // the lines stay; a smaller font is enough
+  kPreview,      // a single line drawn on the preview
+};
+
+// "The string" CR LF row 1 CR LF row 2 CR LF and the ending for `when`.
+std::string TooLongMessage(std::string_view text1, std::string_view text2, TooLongWhen when);
+
+// True when both rows, measured in the subtitle font, fit.
+bool LineFits(TextEngine& engine, const ConversionSettings& settings, std::string_view text1,
+              std::string_view text2);
+
+// LineFits, setting WidthCheckPassed and reporting a failure.
 void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
                     UserFeedback& feedback, std::string_view text1, std::string_view text2);
 
@@ -25,10 +40,16 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
 void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
                      UserFeedback& feedback, const TSubtitleLine& line, int index);
 
+enum class WidthCheckResult {
+  kNothingChecked,      // the subtitle has no lines
+  kAccepted,            // every line fits: SubtitleReady is set
+  kRefusedAfterLoad,    // a line of a subtitle just loaded is too long: its lines are to be dropped
+  kRefusedAfterChange,  // a line is too long in the changed settings: the lines stay loaded
+};
+
 // Checks every line in order, stopping at the first that fails; on success shows "Subtitle Style
-// Modified/Loaded Successfully" (not in command-line mode), reports SubtitleAccepted and sets
-// SubtitleReady.
-void CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings, const TSubtitle& subtitle,
-                         JobFlags& flags, UserFeedback& feedback);
+// Modified/Loaded Successfully" (not in command-line mode) and sets SubtitleReady.
+WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings,
+                                     const TSubtitle& subtitle, JobFlags& flags, UserFeedback& feedback);
 
 }  // namespace quilldeck

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "job/errors.h"
 #include "job/number_text.h"
 #include "subtitle/readers.h"
 #include "subtitle/subtitle.h"
@@ -101,25 +102,36 @@ void TSubtitle::ReadFrameBased(const std::string& file_name, UserFeedback& feedb
   double fps = 0;
   bool first_line = true;
   std::string line;
+  int line_number = 0;
   while (!reader.AtEnd()) {
     reader.ReadLine(line);
-    if (first_line) fps = ReadFps(line, utf8_bom_);
-    first_line = false;
-    if (fps == 0) {
-      feedback.ShowMessage(kMissingFpsMessage);
-      loaded_ = false;
-      return;
+    ++line_number;
+    std::string start_ms, end_ms;
+    TSubtitleLine entry;
+    try {
+      if (first_line) fps = ReadFps(line, utf8_bom_);
+      first_line = false;
+      if (fps == 0) {
+        feedback.ShowMessage(kMissingFpsMessage);
+        loaded_ = false;
+        return;
+      }
+      // Every time is frame / rate: a rate that is not a positive finite number gives no time at all.
+      if (!(fps > 0) || !std::isfinite(fps)) throw InputError("the frame rate is not a positive number");
+      // The first line, "{1}{1}25.000", is an entry like any other: frame 1 to frame 1, text "25.000".
+      entry = ParseFrameLine(line, fps, utf8_bom_);
+      // Every stored time must fit 32 bits; a frame number far beyond any film fails here.
+      start_ms = IntToText(ParseInt32(entry.StartMs));
+      end_ms = IntToText(ParseInt32(entry.EndMs));
+    } catch (const InputError& e) {
+      throw InputError("line " + std::to_string(line_number) + ": " + e.what());
     }
-    // The first line, "{1}{1}25.000", is an entry like any other: frame 1 to frame 1, text "25.000".
-    TSubtitleLine entry = ParseFrameLine(line, fps, utf8_bom_);
-    // Every stored time must fit 32 bits; a frame number far beyond any film fails here.
-    std::string start_ms = IntToText(ParseInt32(entry.StartMs));
-    std::string end_ms = IntToText(ParseInt32(entry.EndMs));
     RemoveTagsInPlace(entry.Text1);
     RemoveTagsInPlace(entry.Text2);
     RemoveTagsInPlace(entry.Text3);
     AddLine(std::move(start_ms), std::move(end_ms), std::move(entry.Text1), std::move(entry.Text2),
             std::move(entry.Text3));
+    lines_.back().SourceLine = line_number;
     loaded_ = true;
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "job/errors.h"
 #include "job/number_text.h"
 #include "subtitle/readers.h"
 #include "subtitle/subtitle.h"
@@ -62,13 +63,22 @@ bool IsSrtFile(const std::string& file_name) {
 void TSubtitle::ReadSrt(const std::string& file_name) {
   TextLineReader reader(file_name);
   std::string line;
+  int line_number = 0;  // of the last line read, for messages
   while (!reader.AtEnd()) {
     reader.ReadLine(line);
+    ++line_number;
     if (IsTimingLine(line)) {
+      const int timing_line = line_number;
       const std::string_view columns(line);
-      // The times pass once more through a 32-bit parse, as every stored time must fit 32 bits.
-      std::string start_ms = IntToText(ParseInt32(ParseSrtTime(columns.substr(kStartColumn, kTimeWidth))));
-      std::string end_ms = IntToText(ParseInt32(ParseSrtTime(columns.substr(kEndColumn, kTimeWidth))));
+      std::string start_ms, end_ms;
+      try {
+        // The times pass once more through a 32-bit parse, as every stored time must fit 32 bits.
+        start_ms = IntToText(ParseInt32(ParseSrtTime(columns.substr(kStartColumn, kTimeWidth))));
+        end_ms = IntToText(ParseInt32(ParseSrtTime(columns.substr(kEndColumn, kTimeWidth))));
+      } catch (const InputError& e) {
+        throw InputError("line " + std::to_string(timing_line) + ": " + e.what());
+      }
+      line_number += 3;
       // Always three reads, whatever they hold: a second or third line only counts while the lines
       // before it were not empty, so a blank line ends the text.
       std::string text1 = reader.ReadLine();
@@ -80,6 +90,7 @@ void TSubtitle::ReadSrt(const std::string& file_name) {
       RemoveTagsInPlace(text2);
       RemoveTagsInPlace(text3);
       AddLine(std::move(start_ms), std::move(end_ms), std::move(text1), std::move(text2), std::move(text3));
+      lines_.back().SourceLine = timing_line;
     }
     loaded_ = true;
   }

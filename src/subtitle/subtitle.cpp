@@ -57,8 +57,12 @@ void TSubtitle::AddLine(std::string start_ms, std::string end_ms, std::string te
     text2 = NormalizeUtf8(std::move(text2));
     text3 = NormalizeUtf8(std::move(text3));
   }
-  lines_.push_back(
-      {std::move(start_ms), std::move(end_ms), std::move(text1), std::move(text2), std::move(text3)});
+  TSubtitleLine& line = lines_.emplace_back();
+  line.StartMs = std::move(start_ms);
+  line.EndMs = std::move(end_ms);
+  line.Text1 = std::move(text1);
+  line.Text2 = std::move(text2);
+  line.Text3 = std::move(text3);
 }
 
 std::string TSubtitle::MsToTimestamp(double ms) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "job/user_feedback.h"
@@ -68,6 +69,9 @@ class TSubtitle {
   bool Utf8Bom() const { return utf8_bom_; }
 
   void Clear() { lines_.clear(); }
+  // The tolerant reader hands over all its finished lines (texts already valid UTF-8) at once.
+  void SetReadLines(std::vector<TSubtitleLine> lines) { lines_ = std::move(lines); }
+  void SetLoaded(bool loaded) { loaded_ = loaded; }
   void AddLine(std::string start_ms, std::string end_ms, std::string text1, std::string text2,
                std::string text3);
 

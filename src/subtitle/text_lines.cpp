@@ -21,59 +21,6 @@ constexpr char kLineFeed = '\n';
 // Ctrl-Z, the old end-of-text mark: whatever follows it is not part of the text.
 constexpr char kEndOfText = '\x1A';
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
-
-constexpr uint8_t kContinuationLow = 0x80;
-constexpr uint8_t kContinuationHigh = 0xBF;
-
-// Length of the well-formed UTF-8 sequence at the front of `text` (not empty), or 0 when it is
-// ill-formed; `bad_length` then receives the length of its maximal ill-formed part, at least 1.
-size_t SequenceLength(std::string_view text, size_t& bad_length) {
-  const auto lead = static_cast<uint8_t>(text[0]);
-  if (lead < 0x80) return 1;
-  size_t trail = 0;
-  // The bounds of the first trailing byte; they exclude overlong forms, surrogates and values above
-  // U+10FFFF. Later trailing bytes take the whole continuation range.
-  uint8_t first_low = kContinuationLow;
-  uint8_t first_high = kContinuationHigh;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    trail = 1;
-  } else if (lead == 0xE0) {
-    trail = 2;
-    first_low = 0xA0;
-  } else if (lead == 0xED) {
-    trail = 2;
-    first_high = 0x9F;
-  } else if (lead >= 0xE1 && lead <= 0xEF) {
-    trail = 2;
-  } else if (lead == 0xF0) {
-    trail = 3;
-    first_low = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    trail = 3;
-  } else if (lead == 0xF4) {
-    trail = 3;
-    first_high = 0x8F;
-  } else {
-    bad_length = 1;
-    return 0;
-  }
-  for (size_t k = 1; k <= trail; ++k) {
-    if (k >= text.size()) {
-      bad_length = k;
-      return 0;
-    }
-    const auto byte = static_cast<uint8_t>(text[k]);
-    const uint8_t low = k == 1 ? first_low : kContinuationLow;
-    const uint8_t high = k == 1 ? first_high : kContinuationHigh;
-    if (byte < low || byte > high) {
-      bad_length = k;
-      return 0;
-    }
-  }
-  return trail + 1;
-}
-
 }  // namespace
 
 TextLineReader::TextLineReader(const std::string& file_name)
@@ -169,21 +116,6 @@ bool FileExists(const std::string& file_name) {
   return std::filesystem::exists(std::filesystem::path(file_name), ignored);
 }
 
-bool IsValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<uint8_t>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t bad_length = 0;
-    const size_t length = SequenceLength(text.substr(i), bad_length);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 std::string WholeNumberText(double value) {
   constexpr double kInt64Limit = 9223372036854775808.0;  // 2^63
   if (value > -kInt64Limit && value < kInt64Limit) return IntToText(static_cast<int64_t>(value));
@@ -191,26 +123,6 @@ std::string WholeNumberText(double value) {
   std::array<char, 400> digits{};
   std::snprintf(digits.data(), digits.size(), "%.0f", value);
   return digits.data();
-}
-
-std::string NormalizeUtf8(std::string text) {
-  if (IsValidUtf8(text)) return text;
-  std::string out;
-  out.reserve(text.size() + kReplacementCharacter.size());
-  const std::string_view in(text);
-  size_t i = 0;
-  while (i < in.size()) {
-    size_t bad_length = 0;
-    const size_t length = SequenceLength(in.substr(i), bad_length);
-    if (length == 0) {
-      out.append(kReplacementCharacter);
-      i += bad_length;
-    } else {
-      out.append(in.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
 }
 
 }  // namespace quilldeck

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "job/utf8.h"  // NormalizeUtf8, which both readers apply to their text
+
 namespace quilldeck {
 
 // Reads a file line by line without holding more than one buffer of it. A line ends at CR LF, LF or a
@@ -52,13 +54,6 @@ std::string AsciiUpper(std::string_view text);
 
 // True when the file exists (a folder counts, as the later open then reports the real failure).
 bool FileExists(const std::string& file_name);
-
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
-
-// Decodes `text` as UTF-8 and encodes it again: valid text comes out unchanged, and every maximal
-// ill-formed part becomes U+FFFD (EF BF BD). Applying it twice gives the result of applying it once.
-std::string NormalizeUtf8(std::string text);
 
 // The integral value of `value` (already whole) in canonical decimal text. Beyond the 64-bit range, where
 // a cast would be undefined, the double's own digits are written ("inf", "nan" for those).

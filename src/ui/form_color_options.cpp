@@ -2,8 +2,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -17,7 +19,12 @@ namespace quilldeck::ui {
 namespace {
 
 constexpr int kClientWidth = 504;
-constexpr int kClientHeight = 597;
+// Below the info box: the reading options, the options for DVD authors, then the buttons.
+constexpr int kReadingTop = 550;
+constexpr int kReadingHeight = 80;
+constexpr int kDvdTop = kReadingTop + kReadingHeight + 6;
+constexpr int kButtonsTop = kDvdTop + 104;
+constexpr int kClientHeight = kButtonsTop + 42;
 constexpr int kHeadingPixelHeight = 16;
 constexpr int kMethodCount = 4;
 
@@ -113,15 +120,59 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   info->setGeometry(12, 22, GroupBoxInfo->width() - 24, 74);
 
+  GroupBoxDvd = new QGroupBox(QStringLiteral("For DVD authors"), this);
+  GroupBoxDvd->setGeometry(8, kDvdTop, kClientWidth - 16, 94);
+  const auto add_check_box = [this](const char* caption, int top) {
+    auto* box = new QCheckBox(QString::fromUtf8(caption), GroupBoxDvd);
+    box->move(12, top);
+    box->adjustSize();
+    connect(box, &QCheckBox::clicked, this, &TFormColorOptions::dvdOptionsChanged);
+    return box;
+  };
+  CheckBoxForced = add_check_box("Forced subtitles (shown even with subtitles switched off)", 22);
+  CheckBoxAnamorphic = add_check_box("16:9 anamorphic picture (text drawn 3/4 as wide)", 44);
+  CheckBoxPaletteFile = add_check_box("Write the palette for dvdauthor (NAME.palette.yuv)", 66);
+
   BitBtnDownloadIfo = new QPushButton(QStringLiteral("Download Ifo"), this);
-  BitBtnDownloadIfo->setGeometry(8, 554, 130, 32);
+  BitBtnDownloadIfo->setGeometry(8, kButtonsTop, 130, 32);
   BitBtnClose = new QPushButton(QStringLiteral("Close"), this);
-  BitBtnClose->setGeometry(kClientWidth - 8 - 110, 554, 110, 32);
+  BitBtnClose->setGeometry(kClientWidth - 8 - 110, kButtonsTop, 110, 32);
   BitBtnClose->setDefault(true);
-  CheckBoxWrapRows = new QCheckBox(QStringLiteral("Wrap long rows"), this);
+
+  GroupBoxReading = new QGroupBox(QStringLiteral("Subtitle files"), this);
+  GroupBoxReading->setGeometry(8, kReadingTop, kClientWidth - 16, kReadingHeight);
+  CheckBoxReadRealWorldFiles =
+      new QCheckBox(QStringLiteral("Read real-world subtitle files"), GroupBoxReading);
+  CheckBoxReadRealWorldFiles->setToolTip(
+      QStringLiteral("Any encoding, WebVTT, loose timing lines and markup; skipped subtitles are reported"));
+  CheckBoxReadRealWorldFiles->move(12, 24);
+  CheckBoxReadRealWorldFiles->adjustSize();
+  auto* encoding_label = new QLabel(QStringLiteral("Encoding:"), GroupBoxReading);
+  encoding_label->move(270, 27);
+  encoding_label->adjustSize();
+  ComboBoxEncoding = new QComboBox(GroupBoxReading);
+  ComboBoxEncoding->setEditable(true);
+  ComboBoxEncoding->addItems(
+      {QString(), QStringLiteral("UTF-8"), QStringLiteral("windows-1250"), QStringLiteral("windows-1251"),
+       QStringLiteral("windows-1252"), QStringLiteral("windows-1253"), QStringLiteral("windows-1254"),
+       QStringLiteral("windows-1255"), QStringLiteral("windows-1256"), QStringLiteral("windows-1257"),
+       QStringLiteral("windows-1258"), QStringLiteral("windows-874"), QStringLiteral("GBK"),
+       QStringLiteral("Big5"), QStringLiteral("Shift_JIS"), QStringLiteral("windows-949"),
+       QStringLiteral("KOI8-R")});
+  ComboBoxEncoding->lineEdit()->setPlaceholderText(QStringLiteral("found from the file"));
+  ComboBoxEncoding->setGeometry(340, 22, GroupBoxReading->width() - 352, 26);
+  CheckBoxWrapRows = new QCheckBox(QStringLiteral("Wrap long rows"), GroupBoxReading);
   CheckBoxWrapRows->setToolTip(
       QStringLiteral("Break a row too wide for the frame into balanced rows instead of refusing it"));
-  CheckBoxWrapRows->setGeometry(150, 559, 220, 22);
+  CheckBoxWrapRows->move(12, 52);
+  CheckBoxWrapRows->adjustSize();
+  // The encoding only matters to the tolerant reader.
+  ComboBoxEncoding->setEnabled(false);
+  connect(CheckBoxReadRealWorldFiles, &QCheckBox::toggled, this, [this](bool on) {
+    ComboBoxEncoding->setEnabled(on);
+    emit readingChanged();
+  });
+  connect(ComboBoxEncoding, &QComboBox::currentTextChanged, this, [this] { emit readingChanged(); });
 
   connect(group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
     if (checked) emit methodChanged(id);
@@ -145,6 +196,28 @@ void TFormColorOptions::SetMethod(int method) {
 void TFormColorOptions::SetWrapRows(bool wrap) {
   const QSignalBlocker quiet(CheckBoxWrapRows);
   CheckBoxWrapRows->setChecked(wrap);
+}
+
+void TFormColorOptions::ShowDvdOptions(const ConversionSettings& settings) {
+  CheckBoxForced->setChecked(settings.Forced);
+  CheckBoxAnamorphic->setChecked(settings.Anamorphic);
+  CheckBoxPaletteFile->setChecked(settings.PaletteFile);
+}
+
+void TFormColorOptions::TakeDvdOptions(ConversionSettings& settings) const {
+  settings.Forced = CheckBoxForced->isChecked();
+  settings.Anamorphic = CheckBoxAnamorphic->isChecked();
+  settings.PaletteFile = CheckBoxPaletteFile->isChecked();
+}
+
+bool TFormColorOptions::TolerantReader() const { return CheckBoxReadRealWorldFiles->isChecked(); }
+
+QString TFormColorOptions::Encoding() const { return ComboBoxEncoding->currentText().trimmed(); }
+
+void TFormColorOptions::SetReading(bool tolerant, const QString& encoding) {
+  CheckBoxReadRealWorldFiles->setChecked(tolerant);
+  ComboBoxEncoding->setEnabled(tolerant);
+  ComboBoxEncoding->setCurrentText(encoding);
 }
 
 void TFormColorOptions::BitBtnCloseClick() {

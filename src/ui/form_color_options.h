@@ -6,7 +6,10 @@
 #include <QDialog>
 #include <array>
 
+#include "job/conversion_settings.h"
+
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -25,6 +28,13 @@ class TFormColorOptions : public QDialog {
   // Selects the button of `method`; a method outside 0..3 selects nothing new.
   void SetMethod(int method);
 
+  // The DVD options' check boxes from the settings (without signals), and the settings from them.
+  void ShowDvdOptions(const ConversionSettings& settings);
+  void TakeDvdOptions(ConversionSettings& settings) const;
+  // How subtitle files are read: the tolerant reader or the exact ones, and the encoding ("" finds it).
+  bool TolerantReader() const;
+  QString Encoding() const;
+  void SetReading(bool tolerant, const QString& encoding);
   // Ticks the "Wrap long rows" box without signalling a change (the settings are being shown).
   void SetWrapRows(bool wrap);
 
@@ -39,7 +49,15 @@ class TFormColorOptions : public QDialog {
   QRadioButton* RadioButtonPCDVDSafe = nullptr;
   QGroupBox* GroupBoxInfo = nullptr;
   QPushButton* BitBtnDownloadIfo = nullptr;
+  // For DVD authors: forced subtitles, the 16:9 squeeze, the palette file for dvdauthor.
+  QGroupBox* GroupBoxDvd = nullptr;
+  QCheckBox* CheckBoxForced = nullptr;
+  QCheckBox* CheckBoxAnamorphic = nullptr;
+  QCheckBox* CheckBoxPaletteFile = nullptr;
   QPushButton* BitBtnClose = nullptr;
+  QGroupBox* GroupBoxReading = nullptr;
+  QCheckBox* CheckBoxReadRealWorldFiles = nullptr;
+  QComboBox* ComboBoxEncoding = nullptr;
   QCheckBox* CheckBoxWrapRows = nullptr;
 
   void BitBtnCloseClick();
@@ -50,6 +68,10 @@ class TFormColorOptions : public QDialog {
   void methodChanged(int method);
   // The Close button: the main window refills its colour lists for Method().
   void refreshColorBoxes();
+  // A DVD option's check box was clicked.
+  void dvdOptionsChanged();
+  // The reading check box or the encoding changed (by the user or by SetReading).
+  void readingChanged();
   // The user ticked or cleared "Wrap long rows".
   void wrapRowsChanged(bool wrap);
 

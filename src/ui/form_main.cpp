@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -15,6 +18,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <clocale>
 #include <exception>
 #include <string>
@@ -29,109 +33,13 @@
 #include "ui/dialogs.h"
 #include "ui/form_about.h"
 #include "ui/form_color_options.h"
+#include "ui/form_main_parts.h"
 #include "ui/preview_picture.h"
 #include "ui/window_pictures.h"
 
 namespace quilldeck::ui {
-namespace {
 
-constexpr int kClientWidth = 780;
-constexpr int kClientHeight = 630;
-
-// The preview and where it sits for each dock state.
-constexpr int kPreviewLeft = 32;
-constexpr int kPreviewTopDockedTop = 52;
-constexpr int kPreviewTopDockedBottom = 4;
-constexpr int kPalFrameHeight = 576;
-
-// The settings panel and the places that change with the groups shown or hidden.
-constexpr int kPanelHeightFull = 166;
-constexpr int kPanelHeightCompact = 50;
-constexpr int kButtonsTopFull = 124;
-constexpr int kButtonsTopCompact = 4;
-constexpr int kListTopFull = 76;
-constexpr int kListHeightFull = 76;
-constexpr int kListTopCompact = 4;
-constexpr int kListHeightCompact = 34;
-// Where the list sits before the first toggle or Defaults click.
-constexpr int kListTopAtStart = 88;
-constexpr int kListHeightAtStart = 64;
-constexpr int kListLeft = 4;
-constexpr int kListWidth = 210;
-constexpr int kProgressBarHeight = 10;
-
-constexpr int kPictureButtonSize = 26;
-
-const QString kCaptionLoading = QStringLiteral("Quilldeck By Brenholt Loading Subtitle...");
-const QString kCaptionChecking = QStringLiteral("Quilldeck By Brenholt Checking Subtitle Length...");
-const QString kLoadSrtText = QStringLiteral("Load SRT");
-const QString kSubtitleFilter = QStringLiteral("*.srt;*.txt (*.srt *.txt)");
-const QString kPalDialogTitle = QStringLiteral("Load 720x576 PAL image");
-const QString kPalDialogFilter = QStringLiteral("Load your PAL 720x576 BMP (*.bmp)");
-const QString kNtscDialogTitle = QStringLiteral("Load 720x480 NTSC image");
-const QString kNtscDialogFilter = QStringLiteral("Load your NTSC 720x480 BMP (*.bmp)");
-const QString kBatchFilter = QStringLiteral("*.bat (*.bat)");
-
-constexpr std::string_view kSampleRow1 = "Rethymno";
-constexpr std::string_view kSampleRow2 = "Crete Hellas";
-constexpr std::string_view kRowEnd = "\r\n";
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top) {
-  auto* label = new QLabel(text, parent);
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
-
-QPushButton* AddButton(QWidget* parent, const QString& caption, QRect place,
-                       QStyle::StandardPixmap picture = QStyle::SP_CustomBase) {
-  auto* button = new QPushButton(caption, parent);
-  button->setGeometry(place);
-  if (picture != QStyle::SP_CustomBase) button->setIcon(parent->style()->standardIcon(picture));
-  return button;
-}
-
-QComboBox* AddPickList(QWidget* parent, QRect place) {
-  auto* box = new QComboBox(parent);
-  box->setEditable(false);  // pick only, no typing
-  box->setGeometry(place);
-  return box;
-}
-
-void FillTextList(QComboBox* box, std::span<const std::string_view> entries) {
-  for (const auto entry : entries) box->addItem(FromUtf8(entry));
-}
-
-void ShowColorBox(QComboBox* box, const ColorBox& colors) {
-  const QSignalBlocker block(box);
-  box->clear();
-  for (const Color color : colors.Items()) box->addItem(ColorSwatch(color), QString());
-  box->setCurrentIndex(colors.ItemIndex);
-}
-
-void ShowListIndex(QComboBox* box, int index) {
-  const QSignalBlocker block(box);
-  box->setCurrentIndex(index);
-}
-
-}  // namespace
-
-template <typename Body>
-bool TFormMain::Guarded(Body&& body) {
-  try {
-    body();
-    return true;
-  } catch (const std::exception& e) {
-    // Errors of the core end the handler that raised them; the program goes on with whatever state the
-    // handler had reached.
-    ShowError(e.what());
-    return false;
-  }
-}
+using namespace main_window;
 
 TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QWidget(parent),
@@ -158,6 +66,15 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
     session_.Settings.WrapRows = wrap;
     ComboBoxFontSizeChange();
   });
+  connect(form_color_options_, &TFormColorOptions::dvdOptionsChanged, this, [this] {
+    form_color_options_->TakeDvdOptions(session_.Settings);
+    DrawSample();
+    if (session_.Flags.SubtitleReady) ShowSelectedLine();
+  });
+  connect(form_color_options_, &TFormColorOptions::readingChanged, this, [this] {
+    session_.Settings.TolerantReader = form_color_options_->TolerantReader();
+    session_.Settings.Encoding = form_color_options_->Encoding().toStdString();
+  });
 
   session_.OnLineRendered = [this](const TLinePicture& picture) {
     preview_image_ = ImageFromPicture(picture);
@@ -167,172 +84,6 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
 }
 
 TFormMain::~TFormMain() = default;
-
-void TFormMain::BuildControls() {
-  Preview = new QLabel(this);
-  Preview->setAlignment(Qt::AlignCenter);
-  Preview->setAutoFillBackground(true);  // opaque: nothing of the window shows through
-
-  PanelSettings = new QFrame(this);
-  PanelSettings->setFrameShape(QFrame::NoFrame);
-  PanelSettings->setAutoFillBackground(true);
-  QWidget* panel = PanelSettings;
-
-  GroupBoxInput = new QGroupBox(QStringLiteral("Input"), panel);
-  GroupBoxInput->setGeometry(4, 0, 210, 74);
-  BitBtnLoadSrtTxt = AddButton(GroupBoxInput, QStringLiteral("Load Srt,Txt"), QRect(6, 18, 96, 24),
-                               QStyle::SP_DialogOpenButton);
-  EditLoadSrt = new QLineEdit(kLoadSrtText, GroupBoxInput);
-  EditLoadSrt->setReadOnly(true);
-  EditLoadSrt->setGeometry(106, 18, 98, 24);
-  AddLabel(GroupBoxInput, QStringLiteral("Fps"), 8, 50);
-  ComboBoxFps = AddPickList(GroupBoxInput, QRect(40, 46, 80, 24));
-  FillTextList(ComboBoxFps, FpsList());
-
-  GroupBoxFonts = new QGroupBox(QStringLiteral("Fonts"), panel);
-  GroupBoxFonts->setGeometry(218, 0, 420, 120);
-  BitBtnSelectFont = AddButton(GroupBoxFonts, QStringLiteral("Select font"), QRect(6, 18, 88, 24));
-  AddLabel(GroupBoxFonts, QStringLiteral("Align"), 100, 22);
-  ComboBoxAlign = AddPickList(GroupBoxFonts, QRect(132, 18, 68, 24));
-  FillTextList(ComboBoxAlign, AlignList());
-  AddLabel(GroupBoxFonts, QStringLiteral("Offsets"), 6, 52);
-  TrackBarOffset = new QSlider(Qt::Horizontal, GroupBoxFonts);
-  TrackBarOffset->setGeometry(48, 50, 122, 20);
-  TrackBarOffset->setRange(ConversionSettings::kOffsetMin, ConversionSettings::kOffsetMax);
-  LabelOffset = new QLabel(QStringLiteral("0"), GroupBoxFonts);
-  LabelOffset->setGeometry(172, 52, 30, 16);
-  AddLabel(GroupBoxFonts, QStringLiteral("Outline"), 6, 84);
-  ComboBoxOutlineWidth = AddPickList(GroupBoxFonts, QRect(52, 80, 50, 24));
-  FillTextList(ComboBoxOutlineWidth, OutlineWidthList());
-  TrackBarOffsetOr = new QSlider(Qt::Vertical, GroupBoxFonts);
-  TrackBarOffsetOr->setGeometry(206, 16, 22, 80);
-  TrackBarOffsetOr->setRange(ConversionSettings::kOffsetOrMin, ConversionSettings::kOffsetOrMax);
-  // Top of the slider is the smallest overlap, as a row list reads from the top.
-  TrackBarOffsetOr->setInvertedAppearance(true);
-  LabelOffset_or = new QLabel(QStringLiteral("0"), GroupBoxFonts);
-  LabelOffset_or->setGeometry(204, 98, 30, 16);
-
-  GroupBoxFontColor = new QGroupBox(QStringLiteral("Color"), GroupBoxFonts);
-  GroupBoxFontColor->setGeometry(236, 12, 180, 104);
-  const QSize swatch(kSwatchWidth, kSwatchHeight);
-  const char* color_captions[] = {"Antialias", "Outline", "Text"};
-  QComboBox** color_boxes[] = {&ColorBoxAntialias, &ColorBoxOutline, &ColorBoxText};
-  for (int i = 0; i < 3; ++i) {
-    AddLabel(GroupBoxFontColor, QString::fromLatin1(color_captions[i]), 6, 22 + i * 27);
-    QComboBox* box = AddPickList(GroupBoxFontColor, QRect(60, 18 + i * 27, 66, 24));
-    box->setIconSize(swatch);
-    *color_boxes[i] = box;
-  }
-  BitBtnColorOptions = AddButton(GroupBoxFontColor, QStringLiteral("Options"), QRect(130, 18, 46, 78));
-
-  GroupBoxOutput = new QGroupBox(QStringLiteral("Output"), panel);
-  GroupBoxOutput->setGeometry(642, 0, 134, 62);
-  AddLabel(GroupBoxOutput, QStringLiteral("Language"), 8, 17);
-  ComboBoxVobsubLanguage = AddPickList(GroupBoxOutput, QRect(6, 33, 122, 24));
-  FillTextList(ComboBoxVobsubLanguage, LanguageList());
-  ComboBoxVobsubLanguage->view()->setMinimumWidth(240);
-
-  GroupBoxGeneralSettings = new QGroupBox(QStringLiteral("General settings"), panel);
-  GroupBoxGeneralSettings->setGeometry(642, 64, 134, 56);
-  BitBtnDefaults = AddButton(GroupBoxGeneralSettings, QStringLiteral("Defaults"), QRect(4, 20, 60, 28));
-  BitBtnChangeImage = AddButton(GroupBoxGeneralSettings, QStringLiteral("Bg images"), QRect(66, 20, 64, 28));
-  for (QPushButton* button : {BitBtnDefaults, BitBtnChangeImage}) {
-    button->setStyleSheet(QStringLiteral("padding: 1px;"));
-  }
-
-  BitBtnGenerateVobsub = AddButton(panel, QStringLiteral("Generate"), QRect(218, kButtonsTopFull, 110, 28),
-                                   QStyle::SP_MediaPlay);
-  BitBtnAddBatch = AddButton(panel, QStringLiteral("Add to batch"), QRect(332, kButtonsTopFull, 110, 28),
-                             QStyle::SP_FileDialogNewFolder);
-  BitBtnAbout = AddButton(panel, QStringLiteral("About"), QRect(446, kButtonsTopFull, 90, 28),
-                          QStyle::SP_MessageBoxInformation);
-  BitBtnToggleSettings = new QToolButton(panel);
-  BitBtnToggleSettings->setToolTip(QStringLiteral("Toggle settings"));
-  BitBtnToggleSettings->setIconSize(QSize(kImageListSize, kImageListSize));
-  BitBtnDockTopOrBottom = new QToolButton(panel);
-  BitBtnDockTopOrBottom->setToolTip(QStringLiteral("Dock top/bottom"));
-  BitBtnDockTopOrBottom->setIconSize(QSize(kImageListSize, kImageListSize));
-
-  ListBoxPreview = new QListWidget(panel);
-  ListBoxPreview->setFrameShape(QFrame::NoFrame);
-  ListBoxPreview->setGeometry(kListLeft, kListTopAtStart, kListWidth, kListHeightAtStart);
-
-  ProgressBar = new QProgressBar(panel);
-  ProgressBar->setTextVisible(false);
-  ProgressBar->setRange(0, 1);
-  ProgressBar->setValue(0);
-}
-
-void TFormMain::ConnectControls() {
-  connect(BitBtnLoadSrtTxt, &QPushButton::clicked, this, &TFormMain::ButtonLoadSrtClick);
-  connect(BitBtnGenerateVobsub, &QPushButton::clicked, this, &TFormMain::ButtonGenerateClick);
-  connect(BitBtnAddBatch, &QPushButton::clicked, this, &TFormMain::ButtonBatchClick);
-  connect(BitBtnChangeImage, &QPushButton::clicked, this, &TFormMain::BitBtnChangeImageClick);
-  connect(BitBtnSelectFont, &QPushButton::clicked, this, &TFormMain::BitBtnSelectFontClick);
-  connect(BitBtnDefaults, &QPushButton::clicked, this, &TFormMain::BitBtnDefaultsClick);
-  connect(BitBtnDockTopOrBottom, &QToolButton::clicked, this, &TFormMain::BitBtnDockTopOrBottomClick);
-  connect(BitBtnToggleSettings, &QToolButton::clicked, this, &TFormMain::BitBtnToggleSettingsClick);
-  connect(BitBtnColorOptions, &QPushButton::clicked, this, &TFormMain::ButtonColorOptionsClick);
-  connect(BitBtnAbout, &QPushButton::clicked, this, &TFormMain::ButtonAboutClick);
-
-  // Each control writes its setting through the settings record and then shows what the setting
-  // became; a refused index leaves the control on the setting's entry.
-  ConversionSettings& settings = session_.Settings;
-  connect(ComboBoxFps, &QComboBox::currentIndexChanged, this, [this, &settings](int index) {
-    settings.SelectFps(index);
-    ShowListIndex(ComboBoxFps, settings.Fps);
-    ComboBoxFpsChange();
-  });
-  connect(ComboBoxVobsubLanguage, &QComboBox::currentIndexChanged, this, [this, &settings](int index) {
-    settings.SelectLanguage(index);
-    ShowListIndex(ComboBoxVobsubLanguage, settings.Language);
-  });
-  connect(ComboBoxAlign, &QComboBox::currentIndexChanged, this, [this, &settings](int index) {
-    settings.SelectAlign(index);
-    ShowListIndex(ComboBoxAlign, settings.Align);
-    TrackBarOffsetChange();
-  });
-  connect(ComboBoxOutlineWidth, &QComboBox::currentIndexChanged, this, [this, &settings](int index) {
-    settings.SelectOutlineWidth(index);
-    ShowListIndex(ComboBoxOutlineWidth, settings.OutlineWidth);
-    ComboBoxFontSizeChange();
-  });
-  const auto bind_color = [this](QComboBox* box, ColorBox& colors) {
-    connect(box, &QComboBox::currentIndexChanged, this, [this, box, &colors](int index) {
-      ConversionSettings::SelectColor(colors, index);
-      ShowListIndex(box, colors.ItemIndex);
-      ColorBoxAntialiasChange();
-    });
-  };
-  bind_color(ColorBoxAntialias, settings.ColorAntialias);
-  bind_color(ColorBoxOutline, settings.ColorOutline);
-  bind_color(ColorBoxText, settings.ColorText);
-
-  connect(TrackBarOffset, &QSlider::valueChanged, this, [this, &settings](int value) {
-    settings.SetOffset(value);
-    ShowOffsets();
-    TrackBarOffsetChange();
-  });
-  connect(TrackBarOffsetOr, &QSlider::valueChanged, this, [this, &settings](int value) {
-    // The overlap takes even values only; the settings record makes an odd one even and the slider
-    // then shows that.
-    settings.SetOffsetOr(value);
-    ShowOffsets();
-    TrackBarOffsetOrChange();
-  });
-
-  // A row change by mouse or keyboard shows the row; a click on the row already current shows it again
-  // (after a frame-rate change the preview holds a bare background).
-  // A press on another row changes the current row first and is then reported as a press as well; it
-  // must draw once, or a row too wide would be reported twice.
-  connect(ListBoxPreview, &QListWidget::currentRowChanged, this, [this](int) {
-    row_changed_by_press_ = QApplication::mouseButtons() != Qt::NoButton;
-    ListBoxPreviewClick();
-  });
-  connect(ListBoxPreview, &QListWidget::itemPressed, this, [this](QListWidgetItem*) {
-    if (!std::exchange(row_changed_by_press_, false)) ListBoxPreviewClick();
-  });
-}
 
 // ---- creation, activation, close
 
@@ -363,6 +114,9 @@ void TFormMain::FormCreate() {
   for (const QString& arg : arguments_) args.push_back(arg.toStdString());
   parameters_ = DecideMode(args);
   session_.Flags.CommandLineMode = parameters_.has_value();
+  // A file manager opens a subtitle with the program by giving its path as the only argument.
+  if (!parameters_ && arguments_.size() == 1 && !arguments_[0].isEmpty()) subtitle_argument_ = arguments_[0];
+  setAcceptDrops(!session_.Flags.CommandLineMode);
 }
 
 bool TFormMain::event(QEvent* event) {
@@ -394,9 +148,13 @@ void TFormMain::ActivateInteractive() {
   Guarded([this] { LoadSettings(session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
   form_color_options_->SetWrapRows(session_.Settings.WrapRows);
+  form_color_options_->ShowDvdOptions(session_.Settings);
+  form_color_options_->SetReading(session_.Settings.TolerantReader,
+                                  QString::fromStdString(session_.Settings.Encoding));
   ShowSettings();
   LoadPreviewBackground();
   RefreshColorBoxes();
+  if (!subtitle_argument_.isEmpty()) LoadSubtitle(std::exchange(subtitle_argument_, QString()));
 }
 
 void TFormMain::ActivateUnattended() {
@@ -418,32 +176,59 @@ void TFormMain::ActivateUnattended() {
 void TFormMain::closeEvent(QCloseEvent* event) {
   // Closed in the middle of a run: stop it as the Abort button would, so that the run closes its files
   // after the current line instead of converting on behind a window that is gone.
-  if (!session_.RunStopped()) ButtonGenerateClick();
+  session_.RequestStop();
   FormClose();
   event->accept();
+}
+
+QString TFormMain::DraggedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return QString();
+  const QUrl url = data->urls().front();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+  // Only while the window would take a click on "Load Srt,Txt": not during a run.
+  if (BitBtnLoadSrtTxt->isEnabled() && GroupBoxInput->isEnabled() &&
+      !DraggedFile(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+  const QString path = DraggedFile(event->mimeData());
+  if (path.isEmpty() || !GroupBoxInput->isEnabled()) return;
+  event->acceptProposedAction();
+  LoadSubtitle(path);
 }
 
 void TFormMain::FormClose() {
   // A settings file that cannot be written is reported; the window closes all the same.
   Guarded([this] { SaveSettings(session_.Settings); });
 }
-
 // ---- loading, generating, batch
 
 void TFormMain::ButtonLoadSrtClick() {
   LoadSubtitle();
 }
 
-bool TFormMain::LoadSubtitle() {
+void TFormMain::LoadSubtitleNamed(const QString& path) {
+  LoadSubtitle(path);
+}
+
+bool TFormMain::LoadSubtitle(const QString& chosen) {
   session_.Flags.SubtitleReady = false;
   session_.Flags.WidthCheckPassed = false;
   EditLoadSrt->setText(kLoadSrtText);
-  if (!session_.Flags.CommandLineMode) {
-    open_dialog_sub_ = dialogs_->OpenFile(this, QString(), kSubtitleFilter, open_dialog_sub_);
+  if (!chosen.isEmpty()) {
+    open_dialog_sub_ = chosen;
+  } else if (!session_.Flags.CommandLineMode) {
+    open_dialog_sub_ = dialogs_->OpenFile(
+        this, QString(), session_.Settings.TolerantReader ? kTolerantSubtitleFilter : kSubtitleFilter,
+        open_dialog_sub_);
   }
   if (open_dialog_sub_.isEmpty()) return true;
   // Let the window repaint where the dialog was.
-  ProcessPendingEvents();
+  dialogs_->ProcessPendingEvents();
   setWindowTitle(kCaptionLoading);
   ListBoxPreview->clear();
   bool loaded = false;
@@ -467,20 +252,39 @@ bool TFormMain::LoadSubtitle() {
       }
       if (subtitle.Count() > 0) ListBoxPreview->setCurrentRow(0);
     }
-    session_.CheckLoadedSubtitle();
+    CheckLoadedSubtitle();
   }
   setWindowTitle(kMainCaption);
   return true;
 }
 
+void TFormMain::CheckLoadedSubtitle() {
+  switch (session_.CheckLoadedSubtitle()) {
+    case WidthCheckResult::kAccepted:
+      EditLoadSrt->setText(FromUtf8(session_.Settings.SubtitleFileName));
+      EditLoadSrt->setCursorPosition(static_cast<int>(EditLoadSrt->text().size()));
+      break;
+    case WidthCheckResult::kRefusedAfterLoad:
+      // The lines are dropped: the user must reload.
+      ListBoxPreview->clear();
+      break;
+    case WidthCheckResult::kNothingChecked:
+    case WidthCheckResult::kRefusedAfterChange:
+      break;
+  }
+}
+
 void TFormMain::ButtonGenerateClick() {
-  // During a run this handler is entered again from ProcessPendingEvents (the Abort click); only the
-  // outermost call may end the program.
-  ++generate_depth_;
-  Guarded([this] { session_.ButtonGenerateClick(); });
-  --generate_depth_;
-  if (generate_depth_ == 0 && session_.Flags.CommandLineMode &&
-      session_.LastOutcome() == RunOutcome::kCompleted) {
+  // During a run the button reads "Abort", and its click arrives while the run lets events through
+  // between lines.
+  if (!session_.RunStopped()) {
+    session_.RequestStop();
+    return;
+  }
+  EnableSettingControls(false);
+  Guarded([this] { session_.Start(); });
+  EnableSettingControls(true);
+  if (session_.Flags.CommandLineMode && session_.LastOutcome() == RunOutcome::kCompleted) {
     emit endProgramRequested();
   }
 }
@@ -494,7 +298,6 @@ void TFormMain::ButtonBatchClick() {
   Guarded(
       [&] { batch_.ButtonBatchClick(session_.Settings, session_.Flags, *this, ask_file_name, program_dir); });
 }
-
 // ---- settings handlers
 
 void TFormMain::ComboBoxFpsChange() {
@@ -582,219 +385,4 @@ void TFormMain::RefreshColorBoxes() {
   session_.Settings.RefreshColorBoxes();
   ShowColorBoxes();
 }
-
-// ---- layout
-
-void TFormMain::ApplyDockLayout(int state) {
-  dock_state_ = state;
-  const int panel_height = PanelSettings->height() > 0 ? PanelSettings->height() : kPanelHeightFull;
-  PanelSettings->setGeometry(0, state == 0 ? 0 : kClientHeight - panel_height, kClientWidth, panel_height);
-  Preview->move(kPreviewLeft, state == 0 ? kPreviewTopDockedTop : kPreviewTopDockedBottom);
-  // The panel lies over part of the picture.
-  PanelSettings->raise();
-}
-
-void TFormMain::ApplySettingsLayout(int shown) {
-  settings_shown_ = shown;
-  const bool full = shown == 1;
-  for (QGroupBox* group : {GroupBoxInput, GroupBoxOutput, GroupBoxFonts, GroupBoxGeneralSettings}) {
-    group->setVisible(full);
-  }
-  ListBoxPreview->setGeometry(kListLeft, full ? kListTopFull : kListTopCompact, kListWidth,
-                              full ? kListHeightFull : kListHeightCompact);
-  const int panel_height = full ? kPanelHeightFull : kPanelHeightCompact;
-  PanelSettings->setGeometry(0, dock_state_ == 0 ? 0 : kClientHeight - panel_height, kClientWidth,
-                             panel_height);
-  const int buttons_top = full ? kButtonsTopFull : kButtonsTopCompact;
-  for (QWidget* button : std::initializer_list<QWidget*>{BitBtnGenerateVobsub, BitBtnAddBatch, BitBtnAbout}) {
-    button->move(button->x(), buttons_top);
-  }
-  BitBtnToggleSettings->setGeometry(kClientWidth - 2 * kPictureButtonSize - 8, buttons_top,
-                                    kPictureButtonSize, kPictureButtonSize);
-  BitBtnDockTopOrBottom->setGeometry(kClientWidth - kPictureButtonSize - 4, buttons_top, kPictureButtonSize,
-                                     kPictureButtonSize);
-  ProgressBar->setGeometry(0, panel_height - kProgressBarHeight, kClientWidth, kProgressBarHeight);
-}
-
-// ---- showing the settings
-
-void TFormMain::ShowSettings() {
-  const ConversionSettings& settings = session_.Settings;
-  ShowListIndex(ComboBoxFps, settings.Fps);
-  ShowListIndex(ComboBoxVobsubLanguage, settings.Language);
-  ShowListIndex(ComboBoxAlign, settings.Align);
-  ShowListIndex(ComboBoxOutlineWidth, settings.OutlineWidth);
-  ShowOffsets();
-  ShowColorBoxes();
-}
-
-void TFormMain::ShowOffsets() {
-  const ConversionSettings& settings = session_.Settings;
-  {
-    const QSignalBlocker block_offset(TrackBarOffset);
-    const QSignalBlocker block_offset_or(TrackBarOffsetOr);
-    TrackBarOffset->setValue(settings.Offset);
-    TrackBarOffsetOr->setValue(settings.OffsetOr);
-  }
-  LabelOffset->setText(QString::number(settings.Offset));
-  LabelOffset_or->setText(QString::number(settings.OffsetOr));
-}
-
-void TFormMain::ShowColorBoxes() {
-  const ConversionSettings& settings = session_.Settings;
-  quilldeck::ui::ShowColorBox(ColorBoxAntialias, settings.ColorAntialias);
-  quilldeck::ui::ShowColorBox(ColorBoxOutline, settings.ColorOutline);
-  quilldeck::ui::ShowColorBox(ColorBoxText, settings.ColorText);
-}
-
-// ---- preview
-
-void TFormMain::LoadPreviewBackground() {
-  preview_image_ = PreviewBackground(session_.Settings);
-  Preview->resize(kFrameWidth, preview_image_.height());
-  ShowPreviewImage();
-}
-
-void TFormMain::ShowPreviewImage() {
-  Preview->setPixmap(QPixmap::fromImage(preview_image_));
-}
-
-void TFormMain::DrawPreviewLine(const std::string& text1, const std::string& text2) {
-  LoadPreviewBackground();
-  Guarded([&] {
-    const ConversionSettings& settings = session_.Settings;
-    TextEngine& engine = session_.Engine();
-    engine.SelectFont(SubtitleFont(settings));
-    const TextExtent row1 = engine.Measure(text1);
-    const TextExtent row2 = engine.Measure(text2);
-    if (!RowsFit(row1.Width, row2.Width)) {
-      std::string message = "The string ";
-      for (const std::string_view piece : {kRowEnd, std::string_view(text1), kRowEnd, std::string_view(text2),
-                                           kRowEnd, std::string_view("is too long.")}) {
-        message += piece;
-      }
-      ShowMessage(message);
-      return;
-    }
-    const TLineLayout layout = PlaceLine(preview_image_.height(), settings.AlignText(), settings.Offset,
-                                         settings.OffsetOr, row1.Width, row1.Height, row2.Width, row2.Height);
-    TLinePicture picture = PictureFromImage(preview_image_);
-    DrawRows(engine, picture, text1, text2, layout, settings);
-    preview_image_ = ImageFromPicture(picture);
-    ShowPreviewImage();
-  });
-}
-
-void TFormMain::DrawPreviewBlocks(const TSubtitleLine& line) {
-  LoadPreviewBackground();
-  Guarded([&] {
-    const ConversionSettings& settings = session_.Settings;
-    TBlockLayout layout;
-    const TLayoutCheck check =
-        LayOutBlocks(session_.Engine(), line, settings, preview_image_.height(), layout);
-    if (check.Problem == LayoutProblem::kRowTooWide) {
-      ShowMessage("The string " + std::string(kRowEnd) + check.Row + std::string(kRowEnd) + "is too long.");
-      return;
-    }
-    if (check.Problem == LayoutProblem::kTooTall) {
-      ShowMessage("The subtitle has " + std::to_string(check.Rows) + " rows: more than the frame holds.");
-      return;
-    }
-    TLinePicture picture = PictureFromImage(preview_image_);
-    DrawBlockRows(session_.Engine(), picture, layout, settings);
-    preview_image_ = ImageFromPicture(picture);
-    ShowPreviewImage();
-  });
-}
-
-void TFormMain::DrawSample() {
-  DrawPreviewLine(std::string(kSampleRow1), std::string(kSampleRow2));
-}
-
-void TFormMain::ShowSelectedLine() {
-  const TSubtitle* subtitle = session_.CurrentSubtitle();
-  const int row = ListBoxPreview->currentRow();
-  // No row selected, or a list that no longer matches the subtitle: keep what the preview shows.
-  if (subtitle == nullptr || row < 0 || row >= subtitle->Count()) return;
-  const TSubtitleLine& line = subtitle->LineRef(row + 1);
-  if (UsesBlockDrawing(line, session_.Settings)) {
-    DrawPreviewBlocks(line);
-  } else {
-    DrawPreviewLine(line.Text1, line.Text2);
-  }
-}
-
-void TFormMain::ListBoxPreviewClick() {
-  if (session_.Flags.SubtitleReady) ShowSelectedLine();
-}
-
-void TFormMain::TrackBarOffsetChange() {
-  DrawSample();
-  if (session_.Flags.SubtitleReady) ShowSelectedLine();
-  LabelOffset->setText(QString::number(session_.Settings.Offset));
-}
-
-void TFormMain::TrackBarOffsetOrChange() {
-  ConversionSettings& settings = session_.Settings;
-  if (settings.OffsetOr % 2 != 0) {
-    settings.SetOffsetOr(settings.OffsetOr + 1);
-    ShowOffsets();
-  }
-  DrawSample();
-  if (session_.Flags.SubtitleReady) ShowSelectedLine();
-  LabelOffset_or->setText(QString::number(settings.OffsetOr));
-}
-
-void TFormMain::ComboBoxFontSizeChange() {
-  DrawSample();
-  if (!session_.Flags.SubtitleReady) return;
-  ShowSelectedLine();
-  setWindowTitle(kCaptionChecking);
-  Guarded([this] { session_.CheckLoadedSubtitle(); });
-  setWindowTitle(kMainCaption);
-}
-
-// ---- UserFeedback
-
-void TFormMain::ShowMessage(std::string_view text) {
-  dialogs_->Message(this, FromUtf8(text));
-}
-
-void TFormMain::ShowError(std::string_view text) {
-  dialogs_->Error(this, FromUtf8(text));
-}
-
-void TFormMain::ProcessPendingEvents() {
-  dialogs_->ProcessPendingEvents();
-}
-
-void TFormMain::SetProgress(int position, int maximum) {
-  // A position above the maximum shows as full; QProgressBar would ignore it instead.
-  const int top = std::max(maximum, 1);
-  ProgressBar->setRange(0, top);
-  ProgressBar->setValue(position > maximum ? top : std::clamp(position, 0, top));
-}
-
-void TFormMain::PreviewListCleared() {
-  ListBoxPreview->clear();
-}
-
-void TFormMain::SubtitleAccepted(std::string_view path) {
-  EditLoadSrt->setText(FromUtf8(path));
-  EditLoadSrt->setCursorPosition(static_cast<int>(EditLoadSrt->text().size()));
-}
-
-void TFormMain::SetBusyCaption(std::string_view caption) {
-  setWindowTitle(caption.empty() ? kMainCaption : FromUtf8(caption));
-}
-
-void TFormMain::EnableSettingControls(bool enabled) {
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           GroupBoxInput, GroupBoxOutput, GroupBoxFontColor, GroupBoxGeneralSettings, GroupBoxFonts,
-           ListBoxPreview, BitBtnAddBatch, BitBtnAbout, BitBtnToggleSettings, BitBtnDockTopOrBottom}) {
-    control->setEnabled(enabled);
-  }
-  BitBtnGenerateVobsub->setText(enabled ? QStringLiteral("Generate") : QStringLiteral("Abort"));
-}
-
 }  // namespace quilldeck::ui

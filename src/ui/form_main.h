@@ -1,7 +1,7 @@
 // The main window: its controls are views of the session's settings, its preview shows a subtitle
 // line over a PAL or NTSC picture as the VobSub will show it, and its buttons start the core's actions.
-// It is also the core's UserFeedback: message boxes, the progress bar, the event processing between
-// the lines of a run, and the disabling of the setting controls during a run.
+// It is also the core's UserFeedback: message boxes, the progress bar, and the event processing between
+// the lines of a run, where an Abort click arrives.
 #pragma once
 
 #include <QImage>
@@ -17,6 +17,9 @@
 #include "vobsub/conversion_session.h"
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -106,6 +109,9 @@ class TFormMain : public QWidget, public UserFeedback {
   void SkipActivation() { activated_ = true; }
   void FormClose();
   void ButtonLoadSrtClick();
+  // Loads `path` as "Load Srt,Txt" would after its dialog: the file given as the program's only
+  // argument and a file dropped on the window come this way.
+  void LoadSubtitleNamed(const QString& path);
   void ButtonGenerateClick();
   void ButtonBatchClick();
   void ComboBoxFpsChange();
@@ -133,12 +139,8 @@ class TFormMain : public QWidget, public UserFeedback {
   // UserFeedback.
   void ShowMessage(std::string_view text) override;
   void ShowError(std::string_view text) override;
-  void ProcessPendingEvents() override;
   void SetProgress(int position, int maximum) override;
-  void PreviewListCleared() override;
-  void SubtitleAccepted(std::string_view path) override;
-  void SetBusyCaption(std::string_view caption) override;
-  void EnableSettingControls(bool enabled) override;
+  bool IsCancelled() override;
 
  signals:
   // A successful unattended run is complete: the program ends (without closing the window, so the
@@ -149,6 +151,8 @@ class TFormMain : public QWidget, public UserFeedback {
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -164,8 +168,15 @@ class TFormMain : public QWidget, public UserFeedback {
   void ShowSelectedLine();
   void ActivateInteractive();
   void ActivateUnattended();
-  // The load handler's work; false when an error ended it (already shown).
-  bool LoadSubtitle();
+  // The load handler's work on `chosen`, or on the dialog's answer when that is empty; false when an
+  // error ended it (already shown).
+  bool LoadSubtitle(const QString& chosen = QString());
+  // The one local file a drag carries; empty when it carries anything else.
+  static QString DraggedFile(const QMimeData* data);
+  // The width check of the loaded lines: an accepted file's path is shown, refused lines are dropped.
+  void CheckLoadedSubtitle();
+  // During a run the setting controls are disabled and Generate reads "Abort".
+  void EnableSettingControls(bool enabled);
   // Runs a handler body, showing any error of the core in an error box; false when one was shown.
   template <typename Body>
   bool Guarded(Body&& body);
@@ -177,6 +188,8 @@ class TFormMain : public QWidget, public UserFeedback {
   BatchWriter batch_;
   QStringList arguments_;
   std::optional<CommandLineParameters> parameters_;
+  // A subtitle given as the only argument, loaded once the interactive start has run.
+  QString subtitle_argument_;
   QImage preview_image_;
   QString open_dialog_sub_;
   QString open_dialog_pal_;
@@ -185,7 +198,6 @@ class TFormMain : public QWidget, public UserFeedback {
   int settings_shown_ = 1;
   int dock_picture_ = 0;
   int toggle_picture_ = 0;
-  int generate_depth_ = 0;
   bool activated_ = false;
   bool row_changed_by_press_ = false;
 };

@@ -57,4 +57,10 @@ QImage ImageFromPicture(const TLinePicture& picture) {
   return image;
 }
 
+QImage AnamorphicDisplay(const QImage& frame) {
+  constexpr int kWide = 16, kHigh = 9;
+  return frame.scaled(frame.width(), frame.width() * kHigh / kWide, Qt::IgnoreAspectRatio,
+                      Qt::SmoothTransformation);
+}
+
 }  // namespace quilldeck::ui

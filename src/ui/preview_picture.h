@@ -25,4 +25,8 @@ TLinePicture PictureFromImage(const QImage& image);
 // The picture as an image of its own (deep copy).
 QImage ImageFromPicture(const TLinePicture& picture);
 
+// A 16:9 anamorphic frame as a player shows it: stretched to 16:9, here kept as wide and made lower
+// (720 x 405), so that squeezed text shows in its true proportions.
+QImage AnamorphicDisplay(const QImage& frame);
+
 }  // namespace quilldeck::ui

@@ -1,11 +1,12 @@
 // The state a conversion works on, as the main window holds it: the settings, the loaded subtitle, the
 // flags, the text engine; and the actions on it that need no window: loading a subtitle (without its
-// dialog), the width check, and the generation run with its Abort.
+// dialog), the width check, and the generation run with its stop.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "render/line_picture.h"
 #include "render/line_renderer.h"
 #include "render/text_engine.h"
+#include "render/width_check.h"
 #include "subtitle/subtitle.h"
+#include "vobsub/palette.h"
 
 namespace quilldeck {
 
@@ -25,7 +28,7 @@ enum class RunOutcome {
   kIdle,       // no run yet
   kRefused,    // a refusal message was shown; nothing written
   kCompleted,  // all lines written, help file written
-  kAborted,    // stopped by an Abort click; pair closed, no help file
+  kAborted,    // stopped between lines (RequestStop); pair closed, no help file
   kFailed,     // an error was shown; files closed, no help file
 };
 
@@ -47,15 +50,25 @@ class ConversionSession {
   // Load steps that come after the dialog: clears both flags, replaces CurrentSubtitle with a new one
   // and loads `file_name` into it. Returns Loaded(). Errors of the readers pass through (FileError,
   // InputError); the subtitle then keeps what was read before the error, and the flags stay false.
+  // A loaded subtitle that cannot be converted is refused with an InputError naming its line: no
+  // subtitle in it, a time the index cannot hold, a row far longer than any frame.
   bool LoadSubtitleFile(const std::string& file_name);
-  // The width check over the loaded subtitle (after the caller has filled its preview list).
-  void CheckLoadedSubtitle();
+  // What the tolerant reader found in the last load (form and encoding); empty after the exact readers.
+  const std::string& LastReadForm() const { return last_read_form_; }
+  const std::string& LastReadEncoding() const { return last_read_encoding_; }
+  // The width check over the loaded subtitle (after the caller has filled its preview list). No
+  // subtitle loaded: kNothingChecked.
+  WidthCheckResult CheckLoadedSubtitle();
   // The text a preview-list row shows for a line: Text1, or Text1 "|" Text2.
   static std::string PreviewListEntry(const TSubtitleLine& line);
 
-  // The Generate button's handler: starts a run, or, during a run (from inside ProcessPendingEvents),
-  // asks it to stop.
-  void ButtonGenerateClick();
+  // Runs the generation to its end: refuses (with a message) without a subtitle that passed the width
+  // check, else writes the pair line by line, asking the feedback between lines whether to stop, and
+  // the help file once all lines are written. Returns LastOutcome().
+  RunOutcome Start();
+  // Ends the run before its next line ("Operation Aborted"); the pair keeps the lines written so far
+  // and no help file is written. Nothing happens when no run is going.
+  void RequestStop();
   bool RunStopped() const { return run_stopped_; }
   RunOutcome LastOutcome() const { return last_outcome_; }
   const std::string& LastError() const { return last_error_; }
@@ -68,25 +81,37 @@ class ConversionSession {
 
   // Where the outputs go: empty means beside the subtitle file.
   std::string OutputDir;
+  // When set, the outputs are this name plus their endings, whatever the subtitle file is called.
+  std::string OutputStem;
 
   // Output names: the subtitle file name with its last four characters replaced.
   static std::string ChangeExt(const std::string& file_name, const std::string& new_ending);
-  // ChangeExt of SubtitleFileName, moved into OutputDir when one is set.
+  // ChangeExt of SubtitleFileName, moved into OutputDir when one is set; OutputStem + ending when set.
   std::string OutputName(const std::string& new_ending) const;
+
+  // Draws line `index` (1-based) of the lines as drawn and codes it as a sub-picture unit, with the
+  // forced-display command when Settings.Forced is on. The picture goes to OnLineRendered first when one
+  // is set. The unit lives until the next call.
+  const std::vector<uint8_t>& EncodeLine(int index, double duration_ms, const DrawingColors& colors);
 
   // Display duration of line `index` (1-based): end - start, or cut to end 50 ms before the next
   // line's start when the next line begins at or before this one's end.
   static double DurationMs(const TSubtitle& subtitle, int index);
-  // The same for a line and the line after it (none for the last).
-  static double DurationMs(const TSubtitleLine& line, const TSubtitleLine* next);
+  // The same rule for a line from `start_ms` to `end_ms` followed by one that starts at `next_start_ms`
+  // (none for the last line).
+  static double DurationMs(double start_ms, double end_ms, std::optional<double> next_start_ms);
 
  private:
   void Generate();
+  const TSubtitleLine& DrawnLine(int index) const;
 
   UserFeedback& feedback_;
   std::unique_ptr<TextEngine> own_engine_;
   TextEngine* engine_;
   std::unique_ptr<TSubtitle> subtitle_;
+  // The lines as drawn: during a run, the loaded lines with the cues that share the screen combined;
+  // empty where they are the loaded lines.
+  std::vector<TSubtitleLine> drawn_lines_;
   bool run_stopped_ = true;
   int progress_position_ = 0;
   int progress_maximum_ = 0;
@@ -95,6 +120,8 @@ class ConversionSession {
   TLineLayers layers_;
   std::vector<uint8_t> unit_;
   std::vector<uint8_t> packs_;
+  std::string last_read_form_;
+  std::string last_read_encoding_;
   RunOutcome last_outcome_ = RunOutcome::kIdle;
   std::string last_error_;
 };

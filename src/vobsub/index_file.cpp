@@ -72,10 +72,16 @@ constexpr std::string_view kHeaderSettings[] = {
 
 // From the palette section to the language line. The comments name English whatever the language is.
 constexpr std::string_view kHeaderLanguage[] = {
-    "", "# Language index in use", "langidx: 0", "", "# English",
+    "",
+    "# Language index in use",
+    "langidx: 0",
+    "",
 };
+constexpr std::string_view kSectionComment = "# English";
 constexpr std::string_view kIdPrefix = "id: ";
-constexpr std::string_view kIdSuffix = ", index: 0";
+constexpr std::string_view kIdIndex = ", index: ";
+// Inside a stream's section it marks that stream's units as forced ones.
+constexpr std::string_view kForcedOn = "forced subs: ON";
 
 constexpr std::string_view kHeaderEnd[] = {
     "# Decomment next line to activate alternative name in DirectVobSub / Windows Media Player 6.x",
@@ -110,7 +116,7 @@ std::string FilePositionHex(int64_t position) {
 
 }  // namespace
 
-std::string IndexHeader(const ConversionSettings& settings) {
+std::string IndexHeaderCommon(const ConversionSettings& settings) {
   std::string out;
   AppendLines(out, kHeaderStart);
   // The same test as the renderer's frame height, so the size always matches the pictures.
@@ -119,9 +125,21 @@ std::string IndexHeader(const ConversionSettings& settings) {
   for (const std::string& line : PaletteSection(settings.Method, DrawingColorsOf(settings)))
     AppendLine(out, line);
   AppendLines(out, kHeaderLanguage);
-  AppendLine(out, std::string(kIdPrefix) + settings.LanguageCode() + std::string(kIdSuffix));
+  return out;
+}
+
+std::string StreamSectionHeader(std::string_view language_code, int index, bool forced) {
+  std::string out;
+  AppendLine(out, kSectionComment);
+  AppendLine(out, std::string(kIdPrefix) + std::string(language_code) + std::string(kIdIndex) +
+                      std::to_string(index));
+  if (forced) AppendLine(out, kForcedOn);
   AppendLines(out, kHeaderEnd);
   return out;
+}
+
+std::string IndexHeader(const ConversionSettings& settings) {
+  return IndexHeaderCommon(settings) + StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
 }
 
 std::string TimestampLine(double start_ms, int64_t file_position) {

@@ -3,13 +3,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "job/conversion_settings.h"
 
 namespace quilldeck {
 
-// Every line up to and including "# Vob/Cell ID: 1, 1 (PTS: 0)", each ending in CR LF.
+// Every line up to and including "# Vob/Cell ID: 1, 1 (PTS: 0)", each ending in CR LF: the common part
+// and the section of the one stream (index 0, the settings' language, forced as the settings say).
 std::string IndexHeader(const ConversionSettings& settings);
+
+// The lines every pair shares, up to the empty line after "langidx: 0".
+std::string IndexHeaderCommon(const ConversionSettings& settings);
+
+// The head of a stream's section ("id: xx, index: n", with "forced subs: ON" for a forced stream); the
+// stream's timestamp lines follow it.
+std::string StreamSectionHeader(std::string_view language_code, int index, bool forced);
 
 // "timestamp: hh:mm:ss:mmm, filepos: 000000000" and CR LF.
 std::string TimestampLine(double start_ms, int64_t file_position);

@@ -114,4 +114,14 @@ std::vector<std::string> PaletteSection(int method, const DrawingColors& colors)
   return {};
 }
 
+std::string PaletteFileText(const DrawingColors& colors) {
+  const auto used = PaletteEntries(colors);
+  std::string text;
+  for (size_t i = 0; i < kPaletteLength; ++i) {
+    text += YCrCbHex(i < used.size() ? used[i] : Color{0});
+    text += '\n';
+  }
+  return text;
+}
+
 }  // namespace quilldeck

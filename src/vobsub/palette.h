@@ -27,4 +27,11 @@ std::array<Color, 4> PaletteEntries(const DrawingColors& colors);
 // The lines after "# The original palette of the DVD" for the method (none for kMethodNone).
 std::vector<std::string> PaletteSection(int method, const DrawingColors& colors);
 
+// The palette file's name ending: NAME.idx, NAME.sub, NAME.palette.yuv.
+inline constexpr const char* kPaletteFileEnding = ".palette.yuv";
+
+// The sixteen palette entries for dvdauthor's -p: six hex digits of Y Cr Cb a line, entries 0..3 as the
+// help file lists them, the unused ones black.
+std::string PaletteFileText(const DrawingColors& colors);
+
 }  // namespace quilldeck

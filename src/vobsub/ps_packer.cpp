@@ -1,6 +1,7 @@
 #include "vobsub/ps_packer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -25,7 +26,6 @@ constexpr uint8_t kPesFlags2WithPts = 0x80;     // PTS only
 constexpr uint8_t kPesFlags2None = 0x00;        // no optional fields
 constexpr uint8_t kPtsHeaderDataLength = 0x05;  // the 5 PTS bytes
 constexpr uint8_t kNoHeaderData = 0x00;
-constexpr uint8_t kSubStreamId = 0x20;  // first sub-picture stream
 constexpr uint8_t kStuffingByte = 0xFF;
 
 constexpr size_t kStartCodeSize = 4;
@@ -80,13 +80,16 @@ uint32_t PtsOfMs(double start_ms) {
   return static_cast<uint32_t>(low);
 }
 
-int PackSubPictureUnit(std::span<const uint8_t> unit, double start_ms, std::vector<uint8_t>& out) {
+int PackSubPictureUnit(std::span<const uint8_t> unit, double start_ms, std::vector<uint8_t>& out,
+                       int stream) {
   if (unit.size() > kMaxUnitSize) {
     throw UnitTooLargeError(
         "The subtitle picture takes " + std::to_string(unit.size()) + " bytes, more than the " +
         std::to_string(kMaxUnitSize) +
         " bytes that nine packs of the .sub file carry; use a smaller font or fewer rows");
   }
+  assert(stream >= 0 && stream < kMaxSubPictureStreams);
+  const auto sub_stream = static_cast<uint8_t>(kFirstSubPictureStream + stream);
   const size_t packs = PackCount(unit.size());
   out.reserve(out.size() + packs * kPackSize);
 
@@ -108,7 +111,7 @@ int PackSubPictureUnit(std::span<const uint8_t> unit, double start_ms, std::vect
       out.push_back(kPesFlags2None);
       out.push_back(kNoHeaderData);
     }
-    out.push_back(kSubStreamId);
+    out.push_back(sub_stream);
     out.insert(out.end(), unit.begin() + static_cast<std::ptrdiff_t>(done),
                unit.begin() + static_cast<std::ptrdiff_t>(done + payload));
     done += payload;

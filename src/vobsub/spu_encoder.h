@@ -5,24 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/cpu_features.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
 #include "vobsub/palette.h"
+#include "vobsub/run_coder.h"
 
 namespace quilldeck {
 
-// 2-bit pixel values of a unit and the palette entry each shows.
-enum PixelValue : uint8_t {
-  kPixelBackground = 0,  // palette entry 3, transparent
-  kPixelText = 1,        // entry 2
-  kPixelOutline = 2,     // entry 1
-  kPixelAntialias = 3,   // entry 0
-};
-
 // Every unit spans the full DVD frame width; a row codes its pixels 1..718 plus one more of the last
 // run's value, and the end-of-line code fills the last column.
-inline constexpr int kSubPictureWidth = 720;
+inline constexpr int kSubPictureWidth = simd::kRowPixels;
 
 // Display control commands of a sub-picture unit.
 inline constexpr uint8_t kCmdStartDisplay = 0x01;
@@ -38,19 +30,8 @@ inline constexpr uint8_t kColorSelection[2] = {0x01, 0x23};
 // Values 3, 2 and 1 opaque (15), value 0 fully transparent.
 inline constexpr uint8_t kContrastSelection[2] = {0xFF, 0xF0};
 
-// Exact red/green/blue equality; the text colour wins over the outline, the outline over the antialias,
-// and pure blue over everything.
-uint8_t PixelValueOf(uint8_t red, uint8_t green, uint8_t blue, const DrawingColors& colors);
-
 // Ticks of 1024/90000 s, truncated; the low 16 bits are what the unit stores.
 uint16_t DisplayDelay(double duration_ms);
-
-// The code words of a run of `length` pixels of `value`, as nibbles (1 to 4 per word, a run of more than
-// 255 pixels split into 255-pixel words and the rest). A run of 0 pixels codes nothing.
-std::vector<uint8_t> RunCodeNibbles(int length, uint8_t value);
-
-// The coded bytes of one picture row (719 coded pixels, pad nibble, end-of-line code).
-std::vector<uint8_t> EncodeRow(const TLinePicture& picture, int y, const DrawingColors& colors);
 
 // The whole unit. Rows of the band outside the picture are never read: they code as background.
 // `unit` is reused (cleared first).
@@ -59,9 +40,8 @@ void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, 
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
                                       double duration_ms);
 // The same unit coded straight from layer masks; the bytes equal those of the picture the layers
-// stand for. The rows are coded by a portable loop, one run at a time, or by AVX-512 vector code,
-// sixteen runs at a time, where the processor has it.
+// stand for.
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, SimdPath path = SimdPath::kBest);
+                      std::vector<uint8_t>& unit);
 
 }  // namespace quilldeck

@@ -262,8 +262,7 @@ TEST_F(BadInputTest, EachCaseEndsCleanlyWithItsExitCode) {
                    "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + std::string(10 * 1024 * 1024, 'A'));
          return Params("longrow.srt");
        },
-       kExitFailed, "Please load a Srt/Sub/Txt subtitle.", Outputs::kNone, /*units=*/-1,
-       /*players_read=*/true, kLargeCaseTimeout},
+       kExitFailed, "line 2: a row of 10485760 characters is far wider than the frame", Outputs::kNone},
       {"200,000 lines: 50,000 subtitles",
        [](const fs::path& d) {
          std::string srt;
@@ -303,28 +302,28 @@ TEST_F(BadInputTest, EachCaseEndsCleanlyWithItsExitCode) {
          WriteFile(d / "hundred.txt", "{1}{1}25.000\r\n{25}{50}Early\r\n{9000000}{9000050}Hundred hours\r\n");
          return Params("hundred.txt");
        },
-       kExitOk, "", Outputs::kPair, 3, /*players_read=*/false},
+       kExitFailed, "line 3: the start time 100:00:00:000 is 100 hours or later", Outputs::kNone},
       {"frame numbers whose milliseconds pass 2^31",
        [](const fs::path& d) {
          WriteFile(d / "frames.txt", "{1}{1}25.000\r\n{25}{50}Fine\r\n{53687092}{53687100}Too late\r\n");
          return Params("frames.txt");
        },
        kExitFailed, "\"2147483680\" is an invalid integer", Outputs::kNone},
-      // A negative frame gives a negative start, which the index's time form writes with a minus sign
-      // inside ("00:00:-2:000"); ffmpeg reads the pair but complains of a time going backwards.
+      // A negative frame gives a negative start, which the index's time form cannot hold.
       {"a negative frame number",
        [](const fs::path& d) {
          WriteFile(d / "negative.txt", "{1}{1}25.000\r\n{-50}{10}Negative\r\n{25}{50}Fine\r\n");
          return Params("negative.txt");
        },
-       kExitOk, "", Outputs::kPair, 3, /*players_read=*/false},
-      // Nothing orders or checks the times; the unit's stop delay takes the wrapped tick count.
+       kExitFailed, "line 2: the start time -00:00:02:000 is negative", Outputs::kNone},
+      // The display time cannot be negative: the unit shows for none, and the line is named.
       {"a start after its end",
        [](const fs::path& d) {
          WriteFile(d / "backwards.srt", SrtEntry(1, "00:00:05,000", "00:00:01,000", "Backwards"));
          return Params("backwards.srt");
        },
-       kExitOk, "", Outputs::kPair, 1},
+       kExitOk, "backwards.srt: line 2: shown for 0 ms instead of -4000 ms: its end comes before its start",
+       Outputs::kPair, 1},
       // The tests run as root, whom permission bits do not stop, so an unwritable place is made from the
       // file system's shape: a folder whose parent is a regular file...
       {"output folder under a regular file",

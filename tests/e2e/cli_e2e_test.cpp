@@ -118,8 +118,9 @@ TEST_F(CliTest, TooWideMessageQuotesTheRows) {
             "two\r\n\r\n");
   const Result r = RunShell(Cli(Params("wide.srt", "60")), dir_);
   EXPECT_NE(
-      r.err.find("The string \nA row far too wide for any DVD frame at this size\nrow two\nis too long. "
-                 "Please correct the SRT and reload it. You can just use a smaler font size."),
+      r.err.find("wide.srt: The string \nwide.srt: A row far too wide for any DVD frame at this size\n"
+                 "wide.srt: row two\nwide.srt: is too long. Please correct the SRT and reload it. You can "
+                 "just use a smaler font size."),
       std::string::npos)
       << r.err;
 }
@@ -143,7 +144,7 @@ TEST_F(CliTest, ConvertFormOptionsAndSummary) {
        2,
        "safe colour list"},
       {"colour by RRGGBB", {"convert", "--text-color", "FFFF00", "--output-dir", "out", "a.srt"}, 0, ""},
-      {"missing file", {"convert", "nothere.srt"}, 2, "nothere.srt"},
+      {"missing file", {"convert", "nothere.srt"}, 1, "nothere.srt: File not found"},
       {"one of three fails", {"convert", "-j", "2", "a.srt", "bad.srt", "b.srt"}, 1, "1 of 3 files failed"},
       {"help", {"convert", "--help"}, 0, ""},
   };

@@ -1,6 +1,7 @@
 // What a player shows of quilldeck-cli convert's drawing: ffmpeg decodes the pair over black at a time,
-// and tesseract reads the picture back. Wrapped rows, four rows, Chinese and Arabic through font
-// fallback, and two cues at one start.
+// and tesseract reads the picture back, or its pixels are looked at. Wrapped rows, three and four rows,
+// Chinese and Arabic through font fallback, two cues at one start, and the reader's markup: placement at
+// the top, an italic span, colours and entities that are never drawn as text.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <iostream>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -29,7 +31,12 @@ constexpr const char* kFilm =
     "The quick brown fox jumps over the lazy dog while the small cat watches quietly\r\n\r\n"
     "4\r\n00:00:10,000 --> 00:00:12,000\r\nSign on the wall\r\n\r\n"
     "5\r\n00:00:10,000 --> 00:00:11,000\r\nSpeech below it\r\n\r\n"
-    "6\r\n00:00:13,000 --> 00:00:15,000\r\nOne\r\nTwo\r\nThree\r\n\r\n";
+    "6\r\n00:00:13,000 --> 00:00:15,000\r\nOne\r\nTwo\r\nThree\r\n\r\n"
+    "7\r\n00:00:16,000 --> 00:00:18,000\r\nAlpha\r\nBravo\r\nCharlie\r\nDelta\r\n\r\n"
+    "8\r\n00:00:19,000 --> 00:00:21,000\r\n{\\an8}Hill will HILL\r\n\r\n"
+    "9\r\n00:00:22,000 --> 00:00:24,000\r\n<i>Hill will HILL</i>\r\n\r\n"
+    "10\r\n00:00:25,000 --> 00:00:27,000\r\n"
+    "<font color=\"#ff0000\">Only these words</font> &amp; <b>more</b>\r\n\r\n";
 
 class DrawingE2eTest : public ::testing::Test {
  protected:
@@ -58,10 +65,25 @@ class DrawingE2eTest : public ::testing::Test {
     return ocr.out;
   }
 
+  // The picture a player shows at `seconds` over black, as grey levels, 720 x 576.
+  static std::vector<uint8_t> Pixels(double seconds) {
+    const std::string raw = "p" + std::to_string(static_cast<int>(seconds * 1000)) + ".gray";
+    const Result frame = RunShell(
+        "ffmpeg -v error -y -f lavfi -i color=c=black:s=720x576:r=25 -i film.idx -filter_complex "
+        "\"[0:v][1:s]overlay=eof_action=pass,format=gray,select='eq(n\\," +
+            std::to_string(static_cast<int>(seconds * 25)) + ")'\" -frames:v 1 -f rawvideo " + raw,
+        dir_);
+    EXPECT_EQ(frame.exit_code, 0) << frame.err;
+    const std::string bytes = ReadFile(dir_ / raw);
+    EXPECT_EQ(bytes.size(), size_t{kWidth} * kHeight);
+    return {bytes.begin(), bytes.end()};
+  }
+
   static bool HaveLanguage(const std::string& language) {
     return RunShell("tesseract --list-langs", dir_).out.find("\n" + language + "\n") != std::string::npos;
   }
 
+  static constexpr int kWidth = 720, kHeight = 576;
   static inline fs::path dir_;
   static inline Result converted_;
 };
@@ -99,6 +121,9 @@ TEST_F(DrawingE2eTest, EveryScriptAndEveryRowReadsBack) {
       {"a row too wide, wrapped in two", 8.0, "eng",
        Split("The quick brown fox jumps over the lazy dog while the small cat watches quietly"), 2},
       {"three rows, the third too", 14.0, "eng", {"One", "Two", "Three"}, 3},
+      {"four rows, read as a tolerant file's block", 17.0, "eng", {"Alpha", "Bravo", "Charlie", "Delta"}, 4},
+      // Only the words: no tag, no colour, the entity as its character.
+      {"markup never drawn", 26.0, "eng", Split("Only these words & more"), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,5 +162,53 @@ TEST_F(DrawingE2eTest, TwoCuesAtOneStartAreBothOnScreenForTheirTime) {
   EXPECT_EQ(after.find("Speech"), std::string::npos) << after;
 }
 
+TEST_F(DrawingE2eTest, MarkupReachesThePicture) {
+  ASSERT_EQ(converted_.exit_code, 0) << converted_.err;
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  // The text's own pixels (the outline is black like the background).
+  struct Ink {
+    int top = kHeight, bottom = -1;
+    std::vector<double> sum_x = std::vector<double>(kHeight), count = std::vector<double>(kHeight);
+  };
+  const auto ink_of = [](const std::vector<uint8_t>& pixels) {
+    Ink ink;
+    for (int y = 0; y < kHeight && pixels.size() == size_t{kWidth} * kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (pixels[static_cast<size_t>(y * kWidth + x)] < 128) continue;
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+        ink.sum_x[static_cast<size_t>(y)] += x;
+        ink.count[static_cast<size_t>(y)] += 1;
+      }
+    }
+    return ink;
+  };
+  // How far the mean column of the upper third of the ink lies right of the lower third's: a slant.
+  const auto lean = [](const Ink& ink) {
+    const int third = (ink.bottom - ink.top + 1) / 3;
+    const auto mean = [&](int from, int to) {
+      double sum = 0, count = 0;
+      for (int y = from; y < to; ++y) {
+        sum += ink.sum_x[static_cast<size_t>(y)];
+        count += ink.count[static_cast<size_t>(y)];
+      }
+      return count > 0 ? sum / count : 0.0;
+    };
+    return mean(ink.top, ink.top + third) - mean(ink.bottom + 1 - third, ink.bottom + 1);
+  };
+
+  const Ink top = ink_of(Pixels(20.0));
+  ASSERT_GE(top.bottom, 0) << "nothing drawn for {\\an8}";
+  EXPECT_LT(top.bottom, kHeight / 2) << "{\\an8} reaches row " << top.bottom;
+
+  const Ink italic = ink_of(Pixels(23.0));
+  const Ink upright = ink_of(Pixels(20.0));
+  ASSERT_GE(italic.bottom, 0) << "nothing drawn for the <i> span";
+  EXPECT_GT(italic.top, kHeight / 2) << "an unplaced cue sits at the bottom";
+  // The same words, slanted by a fifth of their height: a few pixels between the thirds' columns.
+  EXPECT_GE(lean(italic) - lean(upright), 2.0) << "italic " << lean(italic) << ", upright " << lean(upright);
+}
+
 }  // namespace
 }  // namespace quilldeck
+

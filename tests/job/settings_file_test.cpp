@@ -43,8 +43,7 @@ TEST_F(SettingsFileTest, DefaultsAreSavedInTheKeyOrder) {
             "OutlineWidth=1\n"
             "Method=2\n"
             "ImagePALPath=\"\"\n"
-            "ImageNTSCPath=\"\"\n"
-            "WrapLongRows=0\n");
+            "ImageNTSCPath=\"\"\n");
   // The new text arrived by rename: nothing else is left beside the file.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
@@ -98,6 +97,33 @@ TEST_F(SettingsFileTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(loaded.ColorAntialias.ItemIndex, 1);
   EXPECT_EQ(loaded.ColorOutline.ItemIndex, 0);
   EXPECT_EQ(loaded.ColorText.ItemIndex, 2);
+}
+
+// The reader's two keys join the file only once they are set, and then keep their place when cleared.
+TEST_F(SettingsFileTest, ReadingKeysAreWrittenOnceSet) {
+  ConversionSettings s;
+  s.ResetToDefaults();
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadBytes(path_).find("ReadRealWorldFiles"), std::string::npos);
+  EXPECT_EQ(ReadBytes(path_).find("Encoding"), std::string::npos);
+
+  s.TolerantReader = true;
+  s.Encoding = "windows-1251";
+  SaveSettings(s, path_);
+  ConversionSettings loaded;
+  LoadSettings(loaded, path_);
+  EXPECT_TRUE(loaded.TolerantReader);
+  EXPECT_EQ(loaded.Encoding, "windows-1251");
+
+  s.TolerantReader = false;
+  s.Encoding.clear();
+  SaveSettings(s, path_);
+  EXPECT_NE(ReadBytes(path_).find("ReadRealWorldFiles=0\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(path_).find("Encoding=\n"), std::string::npos);
+  loaded.TolerantReader = true;
+  LoadSettings(loaded, path_);
+  EXPECT_FALSE(loaded.TolerantReader);
+  EXPECT_EQ(loaded.Encoding, "");
 }
 
 TEST_F(SettingsFileTest, LoadTakesEachKeyOrItsDefault) {
@@ -329,6 +355,33 @@ TEST_F(SettingsFileTest, ASavedLinkStaysALink) {
   SaveSettings(s, path_);
   EXPECT_TRUE(std::filesystem::is_symlink(path_));
   EXPECT_NE(ReadBytes(real).find("Fps=2\n"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, DvdOptionsAreWrittenOnceUsedAndReadBack) {
+  ConversionSettings s;
+  s.ResetToDefaults();
+  SaveSettings(s, path_);
+  const std::string plain = ReadBytes(path_);
+  EXPECT_EQ(plain.find("Forced"), std::string::npos);
+
+  s.Anamorphic = true;
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadBytes(path_), plain + "Anamorphic16x9=1\n");
+  ConversionSettings loaded;
+  LoadSettings(loaded, path_);
+  EXPECT_TRUE(loaded.Anamorphic);
+  EXPECT_FALSE(loaded.Forced);
+  EXPECT_FALSE(loaded.PaletteFile);
+
+  // Switched off again, the stored key says so.
+  s.Anamorphic = false;
+  s.Forced = s.PaletteFile = true;
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadBytes(path_), plain + "Anamorphic16x9=0\nForcedSubtitles=1\nDvdauthorPaletteFile=1\n");
+  LoadSettings(loaded, path_);
+  EXPECT_FALSE(loaded.Anamorphic);
+  EXPECT_TRUE(loaded.Forced);
+  EXPECT_TRUE(loaded.PaletteFile);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "render/simd/kernels.h"
+
 namespace quilldeck {
 namespace {
 
@@ -43,12 +45,12 @@ TEST(DilateSquare, RandomMasksGrowAsTheDefinitionSays) {
         const int y = area.Top + static_cast<int>(random() % static_cast<unsigned>(area.Height()));
         in.SetRect({x, y, x + 1 + static_cast<int>(random() % 3), y + 1});
       }
-      for (const SimdPath path : {SimdPath::kPortable, SimdPath::kVector}) {
-        if (!SimdPathAvailable(path)) continue;
+      for (const bool portable : {true, false}) {
+        simd::UsePortableKernels(portable);
         SCOPED_TRACE(testing::Message()
-                     << "width " << width << " reach " << reach << " path " << static_cast<int>(path));
+                     << "width " << width << " reach " << reach << " kernels " << simd::ActiveKernels().Name);
         BitMask scratch, out;
-        DilateSquare(in, reach, scratch, out, path);
+        DilateSquare(in, reach, scratch, out);
         for (int y = area.Top; y < area.Bottom; ++y) {
           for (int x = area.Left; x < area.Right; ++x) {
             bool want = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job/errors.h"
@@ -336,6 +337,32 @@ TEST(DrawBlocks, AnItalicSpanIsDrawnSlantedAndAnUprightOneIsNot) {
   };
   EXPECT_LT(std::abs(lean(0)), 1.0);
   EXPECT_GT(lean(kStyleItalic), 2.0);
+}
+
+// In a 16:9 frame a block's row is squeezed to 3/4 of its width as a whole (its styled pieces with it)
+// and placed by that width: centred, it stays centred.
+TEST(DrawBlocks, A16By9RowIsSqueezedAsAWholeAndStaysCentred) {
+  ConversionSettings s = RenderSettings();
+  const Pixel text = PixelFromColor(s.ColorText.Selected());
+  const TSubtitleLine line = LineOf({StyledBlock({TTextSpan{"Hollow ", 0}, TTextSpan{"Hills", kStyleItalic}})});
+  auto columns = [&](bool anamorphic) {
+    s.Anamorphic = anamorphic;
+    TLinePicture picture;
+    RenderSubtitleLine(SharedEngine(), line, s, picture);
+    int left = picture.Width, right = -1;
+    for (int y = 0; y < picture.Height; ++y) {
+      for (int x = 0; x < picture.Width; ++x) {
+        if (picture.Row(y)[x] == text) left = std::min(left, x), right = std::max(right, x);
+      }
+    }
+    return std::pair{left, right};
+  };
+  const auto [wide_left, wide_right] = columns(false);
+  const auto [left, right] = columns(true);
+  ASSERT_GT(wide_right, wide_left);
+  const double share = static_cast<double>(right - left) / (wide_right - wide_left);
+  EXPECT_NEAR(share, 0.75, 0.03);
+  EXPECT_NEAR((left + right) / 2.0, (wide_left + wide_right) / 2.0, 2.0);
 }
 
 // A row of several styles is one set of glyphs: the rings of one piece never paint over the text of the

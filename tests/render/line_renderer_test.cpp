@@ -301,5 +301,62 @@ TEST(RenderSubtitleLine, OddInputStillGivesAFourColourFrame) {
   }
 }
 
+// For a 16:9 frame the text is squeezed to about 3/4 of its width while its rings keep their width, and
+// the row keeps its alignment.
+TEST(RenderSubtitleLine, AnamorphicSqueezesTheTextButNotTheRings) {
+  const auto ink_of = [](const TLinePicture& p, Pixel color) {
+    PixelRect ink;
+    for (int y = 0; y < p.Height; ++y) {
+      for (int x = 0; x < p.Width; ++x) {
+        if (p.Row(y)[x] == color) ink = ink.United({x, y, x + 1, y + 1});
+      }
+    }
+    return ink;
+  };
+  struct Case {
+    const char* name;
+    int align;  // center, left, right
+    std::string text1, text2;
+  } const cases[] = {
+      {"centred two rows", 0, "The quick brown fox jumps", "over the lazy dog"},
+      {"left, thin strokes", 1, "illicit lilt ||| iiii", ""},
+      {"right", 2, "Wide WWW MMM", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionSettings s = test::RenderSettings();
+    s.SelectAlign(c.align);
+    const Colors colors = ColorsOf(s);
+    const TLinePicture wide = RenderSubtitleLine(SharedEngine(), c.text1, c.text2, s);
+    s.Anamorphic = true;
+    const TLinePicture narrow = RenderSubtitleLine(SharedEngine(), c.text1, c.text2, s);
+
+    const PixelRect wide_ink = ink_of(wide, colors.text);
+    const PixelRect narrow_ink = ink_of(narrow, colors.text);
+    const double ratio = double(narrow_ink.Width()) / wide_ink.Width();
+    EXPECT_GE(ratio, 0.70);
+    EXPECT_LE(ratio, 0.80);
+    EXPECT_EQ(narrow_ink.Top, wide_ink.Top);
+    EXPECT_EQ(narrow_ink.Bottom, wide_ink.Bottom);
+    EXPECT_EQ(narrow.BandTop, wide.BandTop);
+    const int wide_mid = (wide_ink.Left + wide_ink.Right) / 2,
+              narrow_mid = (narrow_ink.Left + narrow_ink.Right) / 2;
+    switch (c.align) {
+      case 0:
+        EXPECT_NEAR(narrow_mid, wide_mid, 2);
+        break;
+      case 1:
+        EXPECT_NEAR(narrow_ink.Left, wide_ink.Left, 1);
+        break;
+      default:
+        EXPECT_NEAR(narrow_ink.Right, wide_ink.Right, 2);
+        break;
+    }
+    // The rings around the squeezed text follow the same distance rule as around unsqueezed text.
+    const TLinePicture blue = test::FilledPicture(kFrameWidth, narrow.Height, kBlue);
+    ExpectRingRule(blue, narrow, test::PixelsOf(narrow, colors.text), OutlineReach(s), colors);
+  }
+}
+
 }  // namespace
 }  // namespace quilldeck

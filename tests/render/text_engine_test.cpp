@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job/conversion_settings.h"
@@ -54,21 +55,36 @@ TEST(TextEngineFont, UnknownFamilyAndSizeZeroFallBackWithoutError) {
   EXPECT_GT(SharedEngine().Measure("Rethymno").Width, 0);
 }
 
-// Glyphs looked up while one font was selected never serve another: each row measures and draws the
-// same after any earlier selection as in an engine that only ever had its own font.
+// Glyphs looked up while one font was selected never serve another: each row measures and covers the
+// same pixels after any earlier selection as in an engine that only ever had its own font. Six families
+// in four styles open more faces than the engine keeps, so the second pass reopens faces it dropped.
 TEST(TextEngineMeasure, AFontChangeLeavesNothingOfTheEarlierFont) {
   const std::string row = "Quiet fox, lazy dog \xCE\x9A\xCF\x81\xCE\xAE\xCF\x84\xCE\xB7";
-  const char* const fonts[] = {"DejaVu Sans", "Arial", "Courier New", "DejaVu Serif", "Times New Roman"};
+  const char* const families[] = {"DejaVu Sans",  "Arial",           "Courier New",
+                                  "DejaVu Serif", "Times New Roman", "DejaVu Sans Mono"};
+  const int styles[] = {0, kStyleBold, kStyleItalic, kStyleBold | kStyleItalic};
+  const auto coverage = [&](TextEngine& engine) {
+    BitMask mask;
+    engine.RowCoverage(row, 10, 20, {0, 0, 720, 576}, 2, mask);
+    std::vector<bool> pixels;
+    const PixelRect& area = mask.Area();
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      for (int x = area.Left; x < area.Right; ++x) pixels.push_back(mask.Test(x, y));
+    }
+    return std::make_pair(area.Left, pixels);
+  };
   TextEngine changing;
   for (int pass = 0; pass < 2; ++pass) {
-    for (const char* name : fonts) {
-      SCOPED_TRACE(name);
-      TextEngine fresh;
-      fresh.SelectFont(Font(name, 24));
-      changing.SelectFont(Font(name, 24));
-      EXPECT_EQ(changing.Measure(row).Width, fresh.Measure(row).Width);
-      EXPECT_EQ(changing.InkBox(row).Left, fresh.InkBox(row).Left);
-      EXPECT_EQ(changing.InkBox(row).Right, fresh.InkBox(row).Right);
+    for (const char* family : families) {
+      for (const int style : styles) {
+        SCOPED_TRACE(testing::Message() << family << " style " << style << " pass " << pass);
+        TextEngine fresh;
+        fresh.SelectFont(Font(family, 24, style));
+        changing.SelectFont(Font(family, 24, style));
+        EXPECT_EQ(changing.Measure(row).Width, fresh.Measure(row).Width);
+        EXPECT_EQ(changing.Face().Family, fresh.Face().Family);
+        EXPECT_TRUE(coverage(changing) == coverage(fresh));
+      }
     }
   }
 }

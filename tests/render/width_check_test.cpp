@@ -16,8 +16,6 @@ using test::SharedEngine;
 class RecordingFeedback : public UserFeedback {
  public:
   void ShowMessage(std::string_view text) override { events.push_back("message:" + std::string(text)); }
-  void PreviewListCleared() override { events.push_back("cleared"); }
-  void SubtitleAccepted(std::string_view path) override { events.push_back("accepted:" + std::string(path)); }
   std::vector<std::string> events;
 };
 
@@ -44,6 +42,21 @@ TEST(RowsFit, LimitIs699Pixels) {
   for (const Case& c : wide) EXPECT_FALSE(RowsFit(c.w1, c.w2)) << c.w1 << "," << c.w2;
 }
 
+TEST(TooLongMessage, QuotesBothRowsAndEndsByWhereTheRowWasFound) {
+  const struct {
+    TooLongWhen when;
+    std::string ending;
+  } cases[] = {
+      {TooLongWhen::kAfterLoad, kLoadEnding},
+      {TooLongWhen::kAfterChange, kRecheckEnding},
+      {TooLongWhen::kPreview, "is too long."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    EXPECT_EQ("message:" + TooLongMessage("one", "", c.when), TooLong("one", "", c.ending));
+  }
+}
+
 TEST(CheckLineWidth, MessagesDependOnWhetherTheSubtitleIsReady) {
   const ConversionSettings settings = test::RenderSettings();
   ASSERT_GT(SharedEngine().Measure(kTooWide).Width, 0);
@@ -60,13 +73,13 @@ TEST(CheckLineWidth, MessagesDependOnWhetherTheSubtitleIsReady) {
        kTooWide,
        kFits,
        false,
-       {"cleared", TooLong(kTooWide, kFits, kLoadEnding)}},
+       {TooLong(kTooWide, kFits, kLoadEnding)}},
       {"second row alone too wide, empty first row quoted",
        false,
        "",
        kTooWide,
        false,
-       {"cleared", TooLong("", kTooWide, kLoadEnding)}},
+       {TooLong("", kTooWide, kLoadEnding)}},
       {"re-check keeps the list", true, kFits, kTooWide, false, {TooLong(kFits, kTooWide, kRecheckEnding)}},
   };
   for (const Case& c : cases) {
@@ -93,36 +106,37 @@ TSubtitle SubtitleOf(const std::vector<std::pair<std::string, std::string>>& row
 }
 
 TEST(CheckSubtitleWidths, ReportsOnlyTheFirstOffendingLine) {
-  ConversionSettings settings = test::RenderSettings();
-  settings.SubtitleFileName = "/films/a.srt";
+  const ConversionSettings settings = test::RenderSettings();
   const TSubtitle subtitle = SubtitleOf({{kFits, ""}, {"ok", kTooWide}, {kTooWide, "later"}});
   JobFlags flags;
   RecordingFeedback feedback;
-  CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback);
-  EXPECT_EQ(feedback.events, (std::vector<std::string>{"cleared", TooLong("ok", kTooWide, kLoadEnding)}));
+  EXPECT_EQ(CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback),
+            WidthCheckResult::kRefusedAfterLoad);
+  EXPECT_EQ(feedback.events, (std::vector<std::string>{TooLong("ok", kTooWide, kLoadEnding)}));
   EXPECT_FALSE(flags.WidthCheckPassed);
   EXPECT_FALSE(flags.SubtitleReady);
 
   // A failing re-check leaves SubtitleReady set.
   flags.SubtitleReady = true;
   feedback.events.clear();
-  CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback);
+  EXPECT_EQ(CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback),
+            WidthCheckResult::kRefusedAfterChange);
   EXPECT_EQ(feedback.events, (std::vector<std::string>{TooLong("ok", kTooWide, kRecheckEnding)}));
   EXPECT_TRUE(flags.SubtitleReady);
 }
 
 TEST(CheckSubtitleWidths, SuccessAcceptsTheFile) {
-  ConversionSettings settings = test::RenderSettings();
-  settings.SubtitleFileName = "/films/b.srt";
+  const ConversionSettings settings = test::RenderSettings();
   const TSubtitle subtitle = SubtitleOf({{kFits, "second"}, {"x", ""}});
   for (bool command_line : {false, true}) {
     SCOPED_TRACE(command_line ? "command line" : "window");
     JobFlags flags;
     flags.CommandLineMode = command_line;
     RecordingFeedback feedback;
-    CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback);
-    std::vector<std::string> want = {"accepted:/films/b.srt"};
-    if (!command_line) want.insert(want.begin(), kAccepted);
+    EXPECT_EQ(CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback),
+              WidthCheckResult::kAccepted);
+    std::vector<std::string> want;
+    if (!command_line) want.push_back(kAccepted);
     EXPECT_EQ(feedback.events, want);
     EXPECT_TRUE(flags.WidthCheckPassed);
     EXPECT_TRUE(flags.SubtitleReady);
@@ -133,7 +147,8 @@ TEST(CheckSubtitleWidths, EmptySubtitleChangesNothing) {
   const ConversionSettings settings = test::RenderSettings();
   JobFlags flags;
   RecordingFeedback feedback;
-  CheckSubtitleWidths(SharedEngine(), settings, TSubtitle{}, flags, feedback);
+  EXPECT_EQ(CheckSubtitleWidths(SharedEngine(), settings, TSubtitle{}, flags, feedback),
+            WidthCheckResult::kNothingChecked);
   EXPECT_TRUE(feedback.events.empty());
   EXPECT_FALSE(flags.WidthCheckPassed);
   EXPECT_FALSE(flags.SubtitleReady);

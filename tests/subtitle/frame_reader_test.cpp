@@ -13,6 +13,7 @@ namespace quilldeck {
 namespace {
 
 using testing::Entries;
+using testing::SourceLines;
 using testing::SubtitleFileTest;
 using Lines = std::vector<TSubtitleLine>;
 
@@ -149,7 +150,7 @@ TEST_F(FrameReaderTest, MissingRateShowsTheMessageAndStoresNothing) {
 
 TEST_F(FrameReaderTest, RateThatIsNoNumberFailsBeforeAnyEntry) {
   const TSubtitle subtitle =
-      LoadExpectingError("{1}{1}abc\r\n{100}{200}Hello\r\n", "\"abc\" is an invalid float");
+      LoadExpectingError("{1}{1}abc\r\n{100}{200}Hello\r\n", "line 1: \"abc\" is an invalid float");
   EXPECT_EQ(subtitle.Count(), 0);
   EXPECT_FALSE(subtitle.Loaded());
   EXPECT_TRUE(feedback_.messages.empty());
@@ -173,24 +174,38 @@ TEST_F(FrameReaderTest, BadLineStopsReadingAndKeepsEarlierEntries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TSubtitle subtitle =
-        LoadExpectingError("{1}{1}25\r\n{100}{200}a\r\n" + c.bad_line + "\r\n{500}{600}lost\r\n", c.message);
+    const TSubtitle subtitle = LoadExpectingError(
+        "{1}{1}25\r\n{100}{200}a\r\n" + c.bad_line + "\r\n{500}{600}lost\r\n", "line 3: " + c.message);
     EXPECT_EQ(Entries(subtitle), kept);
     EXPECT_TRUE(subtitle.Loaded());
   }
 }
 
+TEST_F(FrameReaderTest, RateThatIsNotAPositiveNumberIsRefusedOnItsLine) {
+  for (const char* rate : {"-25", "inf", "-inf", "nan"}) {
+    SCOPED_TRACE(rate);
+    const TSubtitle subtitle = LoadExpectingError("{1}{1}" + std::string(rate) + "\r\n{100}{200}Hello\r\n",
+                                                  "line 1: the frame rate is not a positive number");
+    EXPECT_EQ(subtitle.Count(), 0);
+  }
+}
+
+TEST_F(FrameReaderTest, EntriesKnowTheirLine) {
+  const TSubtitle subtitle = Load("lines.txt", "{1}{1}25\r\n{100}{200}a\r\n{300}{400}b|c\r\n");
+  EXPECT_EQ(SourceLines(subtitle), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(FrameReaderTest, BlankLastLineIsAnError) {
   const TSubtitle subtitle =
-      LoadExpectingError("{1}{1}25\r\n{100}{200}a\r\n\r\n", "\"\" is an invalid integer");
+      LoadExpectingError("{1}{1}25\r\n{100}{200}a\r\n\r\n", "line 3: \"\" is an invalid integer");
   EXPECT_EQ(subtitle.Count(), 2);
   EXPECT_TRUE(subtitle.Loaded());
 }
 
 TEST_F(FrameReaderTest, RateLineBeyond32BitsStoresNothing) {
   // At a rate this small the rate line's own frame 1 lies beyond the 32-bit range.
-  const TSubtitle subtitle =
-      LoadExpectingError("{1}{1}0.000000001\r\n{1}{2}a\r\n", "\"1000000000000\" is an invalid integer");
+  const TSubtitle subtitle = LoadExpectingError("{1}{1}0.000000001\r\n{1}{2}a\r\n",
+                                                "line 1: \"1000000000000\" is an invalid integer");
   EXPECT_EQ(subtitle.Count(), 0);
   EXPECT_FALSE(subtitle.Loaded());
 }

@@ -13,6 +13,7 @@ namespace quilldeck {
 namespace {
 
 using testing::Entries;
+using testing::SourceLines;
 using testing::SubtitleFileTest;
 using Lines = std::vector<TSubtitleLine>;
 
@@ -128,10 +129,18 @@ TEST_F(SrtReaderTest, BadTimeStopsReadingAndKeepsEarlierEntries) {
     subtitle.LoadFromFile(path, true, feedback_);
     FAIL() << "no error";
   } catch (const InputError& error) {
-    EXPECT_STREQ(error.what(), "\"0x\" is an invalid integer");
+    EXPECT_STREQ(error.what(), "line 6: \"0x\" is an invalid integer");
   }
   EXPECT_EQ(Entries(subtitle), Lines{first});
   EXPECT_TRUE(subtitle.Loaded());
+}
+
+TEST_F(SrtReaderTest, EntriesKnowTheLineOfTheirTimingLine) {
+  const TSubtitle subtitle = Load("lines.srt",
+                                  "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\nTwo\r\n\r\n"
+                                  "2\r\n00:00:03,000 --> 00:00:04,000\r\nThree\r\n\r\n\r\n\r\n"
+                                  "3\r\n00:00:05,000 --> 00:00:06,000\r\nFour\r\n");
+  EXPECT_EQ(SourceLines(subtitle), (std::vector<int>{2, 7, 13}));
 }
 
 TEST_F(SrtReaderTest, OddFilesStillReadCompletely) {

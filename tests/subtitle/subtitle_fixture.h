@@ -58,15 +58,27 @@ class SubtitleFileTest : public ::testing::Test {
   RecordingFeedback feedback_;
 };
 
+// The entries' times and texts; the lines they came from are compared by tests of their own.
 inline std::vector<TSubtitleLine> Entries(const TSubtitle& subtitle) {
   std::vector<TSubtitleLine> entries;
-  for (int i = 1; i <= subtitle.Count(); ++i) entries.push_back(subtitle.GetLine(i));
+  for (int i = 1; i <= subtitle.Count(); ++i) {
+    entries.push_back(subtitle.GetLine(i));
+    entries.back().SourceLine = 0;
+  }
   return entries;
+}
+
+inline std::vector<int> SourceLines(const TSubtitle& subtitle) {
+  std::vector<int> lines;
+  for (int i = 1; i <= subtitle.Count(); ++i) lines.push_back(subtitle.LineRef(i).SourceLine);
+  return lines;
 }
 
 }  // namespace quilldeck::testing
 
 namespace quilldeck {
+
+inline void PrintTo(const TTextSpan& span, std::ostream* os) { *os << "[" << span.Text << "]" << span.Style; }
 
 inline void PrintTo(const TSubtitleLine& line, std::ostream* os) {
   *os << "{" << line.StartMs << ", " << line.EndMs << ", \"" << line.Text1 << "\", \"" << line.Text2

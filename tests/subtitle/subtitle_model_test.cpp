@@ -1,4 +1,4 @@
-// The subtitle model: time text, tag removal, text normalisation, line reading and format detection.
+// The subtitle model: time text, tag removal, line reading and format detection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,36 +58,6 @@ TEST(RemoveTags, RemovesTheFirstOfEachTagOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(TSubtitle::RemoveTags(c.text), c.expected);
-  }
-}
-
-TEST(NormalizeUtf8, ReplacesIllFormedPartsAndKeepsValidText) {
-  const struct {
-    std::string in;
-    std::string expected;
-  } cases[] = {
-      {"plain ASCII", "plain ASCII"},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"\xE9", "\xEF\xBF\xBD"},
-      {"caf\xE9!", "caf\xEF\xBF\xBD!"},
-      // A cut-off sequence is one replacement; the byte that broke it starts afresh.
-      {"\xE2\x82"
-       "A",
-       "\xEF\xBF\xBD"
-       "A"},
-      {"\xC3", "\xEF\xBF\xBD"},
-      // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.in));
-    const std::string once = NormalizeUtf8(c.in);
-    EXPECT_EQ(once, c.expected);
-    EXPECT_TRUE(IsValidUtf8(once));
-    EXPECT_EQ(NormalizeUtf8(once), once);
   }
 }
 

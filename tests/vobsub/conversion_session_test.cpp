@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "job/errors.h"
 #include "vobsub/ps_packer.h"
 
 namespace fs = std::filesystem;
@@ -15,20 +16,21 @@ namespace fs = std::filesystem;
 namespace quilldeck {
 namespace {
 
-// Records what a person would see, and clicks Generate again (Abort) when the run's pending-events
-// hook runs for the `abort_at`-th time.
+// Records what a person would see, and asks the run to stop when it asks for the `abort_at`-th time
+// whether to stop: by RequestStop (as the window's Abort click does) or by answering yes.
 class Recorder final : public UserFeedback {
  public:
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  void ProcessPendingEvents() override {
-    if (++hooks == abort_at && session != nullptr) session->ButtonGenerateClick();
+  bool IsCancelled() override {
+    if (++asked != abort_at) return false;
+    if (!answer_yes && session != nullptr) session->RequestStop();
+    return answer_yes;
   }
-  void EnableSettingControls(bool enabled) override { controls.push_back(enabled); }
 
   std::vector<std::string> messages;
-  std::vector<bool> controls;
-  int hooks = 0;
+  int asked = 0;
   int abort_at = -1;
+  bool answer_yes = false;
   ConversionSession* session = nullptr;
 };
 
@@ -48,8 +50,9 @@ int CountOf(const std::string& text, const std::string& what) {
 class ConversionSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quilldeck_session_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ =
+        fs::temp_directory_path() /
+        ("quilldeck_session_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     session_.Settings.ResetToDefaults();
@@ -62,14 +65,17 @@ class ConversionSessionTest : public ::testing::Test {
     std::string text;
     for (int i = 0; i < n; ++i) {
       char block[128];
-      std::snprintf(block, sizeof block, "%d\r\n00:00:%02d,000 --> 00:00:%02d,000\r\nLine %d\r\n\r\n", i + 1, i * 3,
-                    i * 3 + 2, i + 1);
+      std::snprintf(block, sizeof block, "%d\r\n00:00:%02d,000 --> 00:00:%02d,000\r\nLine %d\r\n\r\n", i + 1,
+                    i * 3, i * 3 + 2, i + 1);
       text += block;
     }
     const fs::path path = dir_ / "film.srt";
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
   }
+
+  // The checks after a run stopped by the fourth question, of ten lines.
+  void ExpectStoppedAfterFourLines();
 
   void Load(const std::string& path) {
     ASSERT_TRUE(session_.LoadSubtitleFile(path));
@@ -97,7 +103,8 @@ TEST(ConversionSessionDuration, OverlappingAndTouchingLinesEndFiftyMsEarly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TSubtitle subtitle;
-    for (auto [start, end] : c.times) subtitle.AddLine(std::to_string(start), std::to_string(end), "x", "", "");
+    for (auto [start, end] : c.times)
+      subtitle.AddLine(std::to_string(start), std::to_string(end), "x", "", "");
     for (int i = 1; i <= subtitle.Count(); ++i) {
       EXPECT_EQ(ConversionSession::DurationMs(subtitle, i), c.durations[static_cast<size_t>(i - 1)]) << i;
     }
@@ -111,7 +118,7 @@ TEST(ConversionSessionNames, ChangeExtReplacesTheLastFourCharacters) {
 
 TEST_F(ConversionSessionTest, CompleteRunWritesThePairAndTheHelpFile) {
   Load(WriteSrt(3));
-  session_.ButtonGenerateClick();
+  session_.Start();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kCompleted);
   EXPECT_TRUE(session_.RunStopped());
   const std::string idx = ReadFile(dir_ / "film.idx");
@@ -119,16 +126,26 @@ TEST_F(ConversionSessionTest, CompleteRunWritesThePairAndTheHelpFile) {
   EXPECT_NE(idx.find("timestamp: 00:00:00:000, filepos: 000000000\r\n"), std::string::npos);
   EXPECT_EQ(fs::file_size(dir_ / "film.sub") % kPackSize, 0u);
   ASSERT_TRUE(fs::exists(dir_ / "film.Quilldeck_Help.txt"));
-  // The help text is the run's one message, and the controls come back.
+  // The help text is the run's one message; the run asked between lines whether to stop.
   ASSERT_EQ(feedback_.messages.size(), 1u);
   EXPECT_EQ(feedback_.messages[0], ReadFile(dir_ / "film.Quilldeck_Help.txt"));
-  EXPECT_EQ(feedback_.controls, (std::vector<bool>{false, true}));
+  EXPECT_EQ(feedback_.asked, 3);
 }
 
-TEST_F(ConversionSessionTest, AbortAtLineFourOfTenKeepsFourLines) {
-  Load(WriteSrt(10));
-  feedback_.abort_at = 4;
-  session_.ButtonGenerateClick();
+TEST_F(ConversionSessionTest, AbortAfterLineFourOfTenKeepsFourLines) {
+  for (const bool answer_yes : {false, true}) {
+    SCOPED_TRACE(answer_yes ? "IsCancelled answers yes" : "RequestStop during the question");
+    feedback_ = Recorder{};
+    feedback_.session = &session_;
+    Load(WriteSrt(10));
+    feedback_.abort_at = 4;
+    feedback_.answer_yes = answer_yes;
+    ExpectStoppedAfterFourLines();
+  }
+}
+
+void ConversionSessionTest::ExpectStoppedAfterFourLines() {
+  session_.Start();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kAborted);
   EXPECT_TRUE(session_.RunStopped());
   EXPECT_EQ(feedback_.messages, (std::vector<std::string>{"Operation Aborted"}));
@@ -139,13 +156,15 @@ TEST_F(ConversionSessionTest, AbortAtLineFourOfTenKeepsFourLines) {
   const size_t last_position = std::stoul(idx.substr(last + 9, 9), nullptr, 16);
   EXPECT_GT(fs::file_size(dir_ / "film.sub"), last_position);
   EXPECT_FALSE(fs::exists(dir_ / "film.Quilldeck_Help.txt"));
-  EXPECT_EQ(feedback_.controls.back(), true);
+  // Once stopped, the session is idle: a stop request changes nothing, a start is a new run.
+  session_.RequestStop();
+  EXPECT_EQ(feedback_.messages.size(), 1u);
 }
 
 TEST_F(ConversionSessionTest, AbortAtTheFirstLineStillWritesIt) {
   Load(WriteSrt(3));
   feedback_.abort_at = 1;
-  session_.ButtonGenerateClick();
+  session_.Start();
   EXPECT_EQ(CountOf(ReadFile(dir_ / "film.idx"), "timestamp: "), 1);
   EXPECT_FALSE(fs::exists(dir_ / "film.Quilldeck_Help.txt"));
 }
@@ -154,12 +173,21 @@ TEST_F(ConversionSessionTest, EmptySubtitleGivesHeaderOnlyIndexAndEmptySub) {
   // A second line with the arrow but too short for a timing line: an SRT with no entries.
   const fs::path path = dir_ / "empty.srt";
   std::ofstream(path, std::ios::binary) << "1\r\n00:00:01,000 -->\r\n";
-  ASSERT_TRUE(session_.LoadSubtitleFile(path.string()));
+  // The load says so rather than leaving an empty list without a word.
+  EXPECT_THROW(
+      {
+        try {
+          session_.LoadSubtitleFile(path.string());
+        } catch (const InputError& e) {
+          EXPECT_NE(std::string(e.what()).find("no subtitle found"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      InputError);
   ASSERT_EQ(session_.CurrentSubtitle()->Count(), 0);
-  // The width check of an empty subtitle passes nothing, so the run would refuse; force the flags to
-  // see what a run over no lines writes.
+  // The flags stay down, so the run would refuse; force them to see what a run over no lines writes.
   session_.Flags.SubtitleReady = session_.Flags.WidthCheckPassed = true;
-  session_.ButtonGenerateClick();
+  session_.Start();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kCompleted);
   const std::string idx = ReadFile(dir_ / "empty.idx");
   EXPECT_EQ(CountOf(idx, "timestamp: "), 0);
@@ -168,14 +196,33 @@ TEST_F(ConversionSessionTest, EmptySubtitleGivesHeaderOnlyIndexAndEmptySub) {
   EXPECT_TRUE(fs::exists(dir_ / "empty.Quilldeck_Help.txt"));
 }
 
+// Display times a unit cannot hold are cut to fit, never wrapped, and each such line is named once the
+// run has ended: one message for the run, not a box per line.
+TEST_F(ConversionSessionTest, DisplayTimesBeyondAUnitAreCutAndNamed) {
+  const fs::path path = dir_ / "film.srt";
+  std::ofstream(path, std::ios::binary) << "1\r\n00:00:01,000 --> 00:00:02,000\r\nSame start\r\n\r\n"
+                                           "2\r\n00:00:01,000 --> 00:00:03,000\r\nSame start\r\n\r\n"
+                                           "3\r\n00:00:09,000 --> 00:00:05,000\r\nBackwards\r\n\r\n"
+                                           "4\r\n00:00:10,000 --> 00:30:00,000\r\nHalf an hour\r\n";
+  Load(path.string());
+  session_.Start();
+  ASSERT_EQ(session_.LastOutcome(), RunOutcome::kCompleted);
+  // The note, then the help file's text as after every run in the window.
+  ASSERT_EQ(feedback_.messages.size(), 2u);
+  EXPECT_EQ(feedback_.messages[0],
+            "line 2: shown for 0 ms instead of -50 ms: the next subtitle starts too soon\r\n"
+            "line 10: shown for 0 ms instead of -4000 ms: its end comes before its start\r\n"
+            "line 14: shown for 745643 ms instead of 1790000 ms, the longest a DVD subtitle can stay");
+}
+
 TEST_F(ConversionSessionTest, RefusalsWriteNothing) {
   session_.Settings.SubtitleFileName = (dir_ / "film.srt").string();
-  session_.ButtonGenerateClick();
+  session_.Start();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kRefused);
   EXPECT_EQ(feedback_.messages, (std::vector<std::string>{"Please load a Srt/Sub/Txt subtitle."}));
   Load(WriteSrt(2));
   session_.Flags.WidthCheckPassed = false;
-  session_.ButtonGenerateClick();
+  session_.Start();
   EXPECT_EQ(feedback_.messages, (std::vector<std::string>{"Please use smaller font."}));
   EXPECT_FALSE(fs::exists(dir_ / "film.idx"));
   EXPECT_TRUE(session_.RunStopped());
@@ -184,12 +231,13 @@ TEST_F(ConversionSessionTest, RefusalsWriteNothing) {
 TEST_F(ConversionSessionTest, UnwritableOutputEndsTheRunWithTheErrorAndReturnsToIdle) {
   Load(WriteSrt(2));
   fs::create_directories(dir_ / "film.idx");  // a folder where the index file should go
-  session_.ButtonGenerateClick();
+  session_.Start();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kFailed);
   EXPECT_TRUE(session_.RunStopped());
   ASSERT_EQ(feedback_.messages.size(), 1u);
-  EXPECT_FALSE(session_.LastError().empty());
-  EXPECT_EQ(feedback_.controls.back(), true);
+  // The error names the file that could not be written, not only the system's reason.
+  EXPECT_TRUE(session_.LastError().starts_with((dir_ / "film.idx").string() + ": ")) << session_.LastError();
+  EXPECT_EQ(feedback_.messages[0], session_.LastError());
   EXPECT_FALSE(fs::exists(dir_ / "film.Quilldeck_Help.txt"));
 }
 
@@ -198,14 +246,14 @@ TEST_F(ConversionSessionTest, FrameBasedInputNamedSubIsNeverOverwritten) {
   const std::string content = "{1}{1}25.000\r\n{25}{50}Hello\r\n";
   std::ofstream(path, std::ios::binary) << content;
   Load(path.string());
-  session_.ButtonGenerateClick();
+  session_.Start();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kFailed);
   EXPECT_EQ(ReadFile(path), content);
   EXPECT_FALSE(fs::exists(dir_ / "movie.idx"));
   // With another output folder the same subtitle converts.
   fs::create_directories(dir_ / "out");
   session_.OutputDir = (dir_ / "out").string();
-  session_.ButtonGenerateClick();
+  session_.Start();
   EXPECT_EQ(session_.LastOutcome(), RunOutcome::kCompleted);
   EXPECT_TRUE(fs::exists(dir_ / "out" / "movie.sub"));
   EXPECT_EQ(ReadFile(path), content);

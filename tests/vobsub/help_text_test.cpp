@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace quilldeck {
 namespace {
 
@@ -40,6 +44,42 @@ TEST(HelpText, GreyBlackWhiteExample) {
 TEST(HelpText, AddressesComeFromTheBuild) {
   EXPECT_TRUE(EndsWith(IfoDownloadUrl(), "/divx/Downloads/ifo.zip")) << IfoDownloadUrl();
   EXPECT_TRUE(EndsWith(MuxToolUrl(), "/software/video/Stackweave.php")) << MuxToolUrl();
+}
+
+}  // namespace
+}  // namespace quilldeck
+
+namespace quilldeck {
+namespace {
+
+// dvdauthor's palette file holds what the help file tells the user to type into a colour table.
+TEST(PaletteFile, SixteenLinesWithTheHelpFilesValues) {
+  const DrawingColors sets[] = {
+      {MakeColor(255, 255, 255), MakeColor(0, 0, 0), MakeColor(128, 128, 128)},
+      {MakeColor(255, 230, 20), MakeColor(0, 55, 0), MakeColor(127, 127, 127)},
+  };
+  for (const DrawingColors& colors : sets) {
+    SCOPED_TRACE(RgbHex(colors.Text));
+    std::istringstream help(HelpText(colors, "a.idx", "a.sub", "a.txt"));
+    std::vector<std::string> help_values;
+    for (std::string line; std::getline(help, line);) {
+      const size_t at = line.find("put the value: ");
+      if (at == std::string::npos) continue;
+      std::string value = line.substr(at + 15, 8);
+      std::erase(value, ' ');
+      help_values.push_back(value);
+    }
+    ASSERT_EQ(help_values.size(), 4u);
+
+    std::istringstream file(PaletteFileText(colors));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 16u);
+    for (size_t i = 0; i < 16; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(lines[i], i < 4 ? help_values[i] : "008080");  // unused entries black
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The generation run has three ways from a line to its bytes: layer masks straight to runs (nothing
 // shows the picture), a full picture drawn by dilation (a preview is attached), and the literal repeated
-// drawing. All three must write the same files, byte for byte, the first also with the portable code in
-// place of the AVX-512 forms; and the layer encoder must code exactly the pixels the layers stand for,
+// drawing. All three must write the same files, byte for byte, the first also with the portable kernels in
+// place of the AVX-512 ones; and the layer encoder must code exactly the pixels the layers stand for,
 // whatever the colours.
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "render/cpu_features.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
+#include "render/simd/kernels.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/spu_encoder.h"
 
@@ -82,14 +82,14 @@ Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path pa
   int shown = 0;
   if (path == Path::kPicture) session.OnLineRendered = [&](const TLinePicture&) { ++shown; };
   if (path == Path::kRepeated) session.Mode = RenderMode::kRepeatedDraws;
-  PreferPortablePaths(path == Path::kPortableLayers);
+  simd::UsePortableKernels(path == Path::kPortableLayers);
   EXPECT_TRUE(session.LoadSubtitleFile(session.Settings.SubtitleFileName));
   // Rows too wide for the width check are wanted here (they run off the frame's sides), so the run
   // goes ahead without it.
   session.Flags.SubtitleReady = session.Flags.WidthCheckPassed = true;
-  session.ButtonGenerateClick();
+  session.Start();
   EXPECT_EQ(session.LastOutcome(), RunOutcome::kCompleted) << session.LastError();
-  PreferPortablePaths(false);
+  simd::UsePortableKernels(false);
   if (path == Path::kPicture) EXPECT_GT(shown, 0);
   return {ReadFile(out / "film.idx"), ReadFile(out / "film.sub")};
 }
@@ -104,6 +104,7 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
     int offset, offset_or;
     int align, fps;
     int text_color, outline_color, antialias_color;
+    bool anamorphic = false;
     bool wrap = false;
   } const cases[] = {
       {"defaults", "Arial", 20, 0, 1, 30, -4, 0, 2, 2, 0, 1},
@@ -115,9 +116,13 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
       {"no outline entry", "Arial", 20, 0, -1, 30, -4, 0, 2, 2, 0, 1},
       {"raised past the top edge", "Arial", 72, 0, 2, 520, 10, 0, 2, 2, 0, 1},
       {"below the bottom edge, large", "Arial", 48, 0, 2, -20, -14, 0, 3, 2, 0, 1},
-      {"wrapped rows", "Arial", 20, 0, 2, 30, -4, 0, 2, 2, 0, 1, true},
+      {"16:9, italic, left aligned", "DejaVu Sans", 24, kStyleItalic, 2, 30, -4, 1, 2, 2, 0, 1, true},
+      {"16:9, larger than the frame", "Arial", 72, kStyleUnderline, 1, 30, -4, 0, 3, 2, 0, 1, true},
+      {"wrapped rows", "Arial", 20, 0, 2, 30, -4, 0, 2, 2, 0, 1, false, true},
       {"wrapped rows, italic, overlap 10, NTSC", "DejaVu Sans", 20, kStyleItalic, 1, 0, 10, 1, 4, 2, 0, 1,
-       true},
+       false, true},
+      {"wrapped rows, 16:9, italic, right aligned", "DejaVu Sans", 24, kStyleItalic, 2, 30, -4, 2, 2, 2, 0, 1,
+       true, true},
   };
   const fs::path dir = fs::temp_directory_path() / "quilldeck_render_paths";
   fs::remove_all(dir);
@@ -138,6 +143,7 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
     s.SelectColorText(c.text_color);
     s.SelectColorOutline(c.outline_color);
     s.SelectColorAntialias(c.antialias_color);
+    s.Anamorphic = c.anamorphic;
     s.WrapRows = c.wrap;
     const Outputs layers = Convert(dir, s, Path::kLayers);
     const Outputs portable = Convert(dir, s, Path::kPortableLayers);
@@ -213,11 +219,11 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
       }
     }
     const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
-    for (const SimdPath path : {SimdPath::kBest, SimdPath::kPortable, SimdPath::kVector}) {
-      if (!SimdPathAvailable(path)) continue;
-      SCOPED_TRACE(static_cast<int>(path));
+    for (const bool portable : {true, false}) {
+      simd::UsePortableKernels(portable);
+      SCOPED_TRACE(simd::ActiveKernels().Name);
       std::vector<uint8_t> from_layers;
-      EncodeSubPicture(layers, drawing, 2000, from_layers, path);
+      EncodeSubPicture(layers, drawing, 2000, from_layers);
       EXPECT_EQ(from_layers, from_picture);
     }
   }
@@ -255,11 +261,11 @@ TEST(LayerEncoding, ThePixelAfterASplitLastRunTakesTheRunsValue) {
     }
   }
   const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
-  for (const SimdPath path : {SimdPath::kPortable, SimdPath::kVector}) {
-    if (!SimdPathAvailable(path)) continue;
-    SCOPED_TRACE(static_cast<int>(path));
+  for (const bool portable : {true, false}) {
+    simd::UsePortableKernels(portable);
+    SCOPED_TRACE(simd::ActiveKernels().Name);
     std::vector<uint8_t> from_layers;
-    EncodeSubPicture(layers, drawing, 2000, from_layers, path);
+    EncodeSubPicture(layers, drawing, 2000, from_layers);
     EXPECT_EQ(from_layers, from_picture);
   }
 }

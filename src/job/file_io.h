@@ -1,0 +1,93 @@
+// The file helpers every layer uses: an owned descriptor, reading a whole file, replacing a file by
+// rename so that it is never half-written, appending that takes back a failed write, and a buffered
+// output file whose every failure is checked. Failures carry the file's name and the system's text
+// (FileError).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quilldeck {
+
+// Owns one open file descriptor and closes it when it goes.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release();
+  // Closes now; returns 0 or the errno of a failed close (a late write error shows up here).
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes every byte, retrying short writes and interrupted calls. Returns 0 or the errno.
+int WriteAll(int fd, std::string_view bytes);
+
+// The whole content of a file, or the errno of the failure (ENOENT when it does not exist, EFBIG when
+// it holds more than `max_bytes`). A pipe in the file's place gives what is there now, never a wait.
+struct FileContents {
+  std::string text;
+  int error = 0;
+};
+FileContents ReadWholeFile(const std::string& path,
+                         std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`, keeping the old file's
+// permission bits. A crash or a full disk leaves either the old or the new content, never a mix.
+// A symbolic link is followed, so the file it names is replaced and the link stays. A new file gets
+// `new_file_mode`, narrowed by the umask. Throws FileError.
+void ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned new_file_mode = 0666);
+
+// What a file that AppendToFile creates starts with.
+struct NewFileStart {
+  std::string_view Prefix;  // written before the appended bytes
+  bool Executable = false;  // the owner may run it (a shell script)
+};
+
+// Appends `bytes` after the file's last byte, creating the file when it does not exist. A failed
+// write is taken back: an existing file keeps its old length, a file made by this call is removed, so
+// that a later attempt never joins a fragment. Throws FileError.
+void AppendToFile(const std::string& path, std::string_view bytes, NewFileStart if_created = {});
+
+// True when both names lead to the same file (an output that would overwrite an input), also when
+// the output does not exist yet but its name resolves to the input's.
+bool SameFile(const std::string& a, const std::string& b);
+
+// An output file created (or truncated) for writing; every write is checked and a failure raises a
+// FileError. Closing is checked too: a full disk often shows only there. Destroyed unclosed (during an
+// error), it closes without a word.
+class OutputFile {
+ public:
+  // kNone: the caller writes large blocks of its own, which go to the system as they are.
+  enum class Buffering { kLarge, kNone };
+
+  explicit OutputFile(std::string path, Buffering buffering = Buffering::kLarge);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  void Close();
+
+ private:
+  std::string path_;
+  std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace quilldeck

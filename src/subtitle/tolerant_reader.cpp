@@ -1,0 +1,637 @@
+#include "subtitle/tolerant_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "job/errors.h"
+#include "job/file_io.h"
+#include "job/number_text.h"
+#include "subtitle/subtitle_markup.h"
+#include "subtitle/text_encoding.h"
+
+namespace quilldeck {
+namespace {
+
+constexpr int64_t kMsPerSecond = 1000;
+constexpr int64_t kMsPerMinute = 60 * kMsPerSecond;
+constexpr int64_t kMsPerHour = 60 * kMsPerMinute;
+constexpr int64_t kMaxMs = std::numeric_limits<int32_t>::max();
+// More digits than this in one group of a time is not a time (and would overflow).
+constexpr size_t kMaxGroupDigits = 9;
+// The form is decided within this many non-blank lines.
+constexpr int kFormProbeLines = 30;
+// A message box lists this many warnings; the rest are counted.
+constexpr size_t kShownWarnings = 100;
+// A film's subtitles take a few hundred kilobytes; a file far beyond that is something else, and
+// reading it whole (then decoding it) would only exhaust the memory.
+constexpr size_t kMaxFileBytes = size_t{64} << 20;
+// Ctrl-Z, the old end-of-text mark.
+constexpr char kEndOfText = '\x1A';
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsBlankLine(std::string_view line) {
+  return Trim(line).empty();
+}
+
+bool IsNumberLine(std::string_view line) {
+  line = Trim(line);
+  return !line.empty() && std::all_of(line.begin(), line.end(), IsDigit);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The text's lines without their ends (CR LF, LF or a lone CR); a 1A byte ends the text.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  text = text.substr(0, text.find(kEndOfText));
+  std::vector<std::string_view> lines;
+  lines.reserve(text.size() / 24 + 1);
+  // The next LF and the next CR, each found with one fast search and looked for again once passed.
+  size_t lf = text.find('\n');
+  size_t cr = text.find('\r');
+  size_t start = 0;
+  while (start < text.size()) {
+    if (lf != std::string_view::npos && lf < start) lf = text.find('\n', start);
+    if (cr != std::string_view::npos && cr < start) cr = text.find('\r', start);
+    const size_t end = std::min(lf, cr);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + (end == cr && end + 1 == lf ? 2 : 1);
+  }
+  return lines;
+}
+
+// --- Times
+
+// A time as files write it: [-]H:MM:SS,mmm with any number of hour digits, the hours left out, "," "."
+// or ":" before 1 to 3 millisecond digits (a fraction of a second: ",5" is 500 ms). Blanks around it
+// are allowed. Returns signed milliseconds, or nothing when the text is not a time.
+std::optional<int64_t> ParseLooseTime(std::string_view text) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
+    negative = true;
+    text = Trim(text.substr(1));
+  }
+  // Up to four groups of digits joined by ":"; the fraction after "," or "." comes on top.
+  std::string_view groups[4];
+  int count = 0;
+  size_t i = 0;
+  while (count < 4) {
+    const size_t from = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == from || i - from > kMaxGroupDigits) return std::nullopt;
+    groups[count++] = text.substr(from, i - from);
+    if (i >= text.size() || text[i] != ':') break;
+    ++i;
+  }
+  std::string_view fraction;
+  if (count == 4) {
+    // "0:00:01:500": the fourth group holds the milliseconds.
+    fraction = groups[--count];
+  } else if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
+    const size_t from = ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    fraction = text.substr(from, i - from);
+    if (fraction.empty()) return std::nullopt;
+  }
+  if (i != text.size() || count < 2) return std::nullopt;
+  const auto number = [](std::string_view digits) {
+    int64_t value = 0;
+    for (const char c : digits) value = value * 10 + (c - '0');
+    return value;
+  };
+  // The fraction is of a second: ",5" is 500 ms and digits after the third are cut off.
+  int64_t ms = 0;
+  for (size_t k = 0; k < 3; ++k) ms = ms * 10 + (k < fraction.size() ? fraction[k] - '0' : 0);
+  if (count == 3) {
+    ms +=
+        number(groups[0]) * kMsPerHour + number(groups[1]) * kMsPerMinute + number(groups[2]) * kMsPerSecond;
+  } else {
+    ms += number(groups[0]) * kMsPerMinute + number(groups[1]) * kMsPerSecond;
+  }
+  return negative ? -ms : ms;
+}
+
+struct Arrow {
+  size_t begin = std::string_view::npos;  // first byte of the arrow
+  size_t end = 0;                         // one past its ">"
+};
+
+// The arrow between two times: "-->", and the damaged forms "->", "- >", "-- >" found in real files.
+// It must follow a digit (blanks between allowed), so that text with a "->" in it is not taken.
+Arrow FindArrow(std::string_view line) {
+  for (size_t gt = line.find('>'); gt != std::string_view::npos; gt = line.find('>', gt + 1)) {
+    size_t k = gt;
+    int dashes = 0;
+    while (k > 0 && (line[k - 1] == '-' || IsBlank(line[k - 1]))) {
+      dashes += line[k - 1] == '-' ? 1 : 0;
+      --k;
+    }
+    if (dashes == 0) continue;
+    // The start time's last digit comes before the arrow, blanks between allowed.
+    size_t digit_end = k;
+    while (digit_end > 0 && IsBlank(line[digit_end - 1])) --digit_end;
+    if (digit_end == 0 || !IsDigit(line[digit_end - 1])) continue;
+    return {k, gt + 1};
+  }
+  return {};
+}
+
+// A line that is meant as a timing line: a digit or a sign first and an arrow after a digit. Whether
+// its times can be read is decided later, so that a damaged one is reported rather than taken as text.
+// With a damaged arrow the start must show its milliseconds, so that a row such as "9:00 -> 17:00"
+// stays text.
+bool IsTimingCandidate(std::string_view line) {
+  const Arrow arrow = FindArrow(line);
+  if (arrow.begin == std::string_view::npos) return false;
+  const std::string_view left = Trim(line.substr(0, arrow.begin));
+  if (left.empty() || (!IsDigit(left.front()) && left.front() != '-')) return false;
+  return Trim(line.substr(arrow.begin, arrow.end - arrow.begin)) == "-->" ||
+         left.find_first_of(",.") != std::string_view::npos;
+}
+
+struct Timing {
+  int64_t start = 0;
+  int64_t end = 0;
+  std::string_view settings;  // what follows the end time (coordinates, WebVTT cue settings)
+};
+
+std::optional<Timing> ParseTimingLine(std::string_view line) {
+  const Arrow arrow = FindArrow(line);
+  if (arrow.begin == std::string_view::npos) return std::nullopt;
+  const auto start = ParseLooseTime(line.substr(0, arrow.begin));
+  std::string_view right = line.substr(arrow.end);
+  while (!right.empty() && IsBlank(right.front())) right.remove_prefix(1);
+  size_t token_end = 0;
+  while (token_end < right.size() && !IsBlank(right[token_end])) ++token_end;
+  const auto end = ParseLooseTime(right.substr(0, token_end));
+  if (!start || !end) return std::nullopt;
+  return Timing{*start, *end, Trim(right.substr(token_end))};
+}
+
+// --- Cues
+
+// A time already known to lie within 0 and the 32-bit limit, as canonical decimal text.
+std::string MsText(int64_t ms) {
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), ms);
+  return std::string(digits, written.ptr);
+}
+
+class CueSink {
+ public:
+  CueSink(std::string_view name, ReadResult& result, size_t expected_cues) : name_(name), result_(result) {
+    result_.Lines.reserve(expected_cues);
+    starts_.reserve(expected_cues);
+  }
+
+  // The start of each stored cue, in storing order.
+  const std::vector<int64_t>& Starts() const { return starts_; }
+
+  void Warn(int line, std::string_view text) {
+    result_.Warnings.push_back(std::string(name_) + ":" + std::to_string(line) + ": " + std::string(text));
+  }
+
+  // Stores a cue unless its times or its text make it unusable; each refusal is a warning.
+  void Add(int line, int64_t start, int64_t end, TTextBlock block) {
+    if (start < 0 || end < 0) return Warn(line, "a negative time; subtitle skipped");
+    if (start > kMaxMs || end > kMaxMs) return Warn(line, "a time beyond 596 hours; subtitle skipped");
+    if (end < start) return Warn(line, "the subtitle ends before it starts; skipped");
+    if (block.Rows.empty()) return Warn(line, "a subtitle without text; skipped");
+    TSubtitleLine entry;
+    entry.StartMs = MsText(start);
+    entry.EndMs = MsText(end);
+    std::string* texts[] = {&entry.Text1, &entry.Text2, &entry.Text3};
+    for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r)
+      *texts[r] = PlainText(block.Rows[r]);
+    entry.Blocks.push_back(std::move(block));
+    entry.SourceLine = line;
+    result_.Lines.push_back(std::move(entry));
+    starts_.push_back(start);
+  }
+
+ private:
+  std::string_view name_;
+  ReadResult& result_;
+  std::vector<int64_t> starts_;
+};
+
+void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
+  const size_t n = lines.size();
+  // Each line is looked at several times below (as text, and ahead of a blank line): decided once.
+  std::vector<uint8_t> timing(n);
+  for (size_t k = 0; k < n; ++k) timing[k] = IsTimingCandidate(lines[k]) ? 1 : 0;
+  size_t i = 0;
+  while (i < n && !timing[i]) ++i;
+  for (size_t k = 0; k < i; ++k) {
+    // A block number right before the first timing line is expected; other text is not.
+    if (IsBlankLine(lines[k]) || (k + 1 == i && IsNumberLine(lines[k]))) continue;
+    sink.Warn(static_cast<int>(k) + 1, "text before the first subtitle ignored");
+    break;
+  }
+  std::vector<std::string_view> rows;
+  while (i < n) {
+    const size_t timing_index = i;
+    // A cue is named by its number line where it has one.
+    // Messages name the timing line, as the exact reader does: it is there with or without a number.
+    const int cue_line = static_cast<int>(i) + 1;
+    rows.clear();
+    size_t last_row_index = 0;
+    size_t j = i + 1;
+    while (j < n && !timing[j]) {
+      if (IsBlankLine(lines[j])) {
+        size_t k = j + 1;
+        while (k < n && IsBlankLine(lines[k])) ++k;
+        // A blank line ends the cue when the next block follows, with or without its number;
+        // otherwise it stands inside the cue's text.
+        if (k >= n || timing[k] || (IsNumberLine(lines[k]) && k + 1 < n && timing[k + 1])) {
+          j = k;
+          break;
+        }
+        j = k;
+        continue;
+      }
+      rows.push_back(lines[j]);
+      last_row_index = j;
+      ++j;
+    }
+    // Without a blank line between blocks, the next block's number ends up as the last row.
+    if (j < n && !rows.empty() && last_row_index + 1 == j && IsNumberLine(rows.back())) rows.pop_back();
+
+    const auto parsed = ParseTimingLine(lines[timing_index]);
+    if (!parsed) {
+      sink.Warn(
+          static_cast<int>(timing_index) + 1,
+          "unreadable timing line \"" + std::string(Trim(lines[timing_index])) + "\"; subtitle skipped");
+    } else {
+      sink.Add(cue_line, parsed->start, parsed->end, ParseMarkup(rows, MarkupDialect::kSrt));
+    }
+    i = j;
+    while (i < n && !timing[i]) ++i;
+  }
+}
+
+// "{100}{200}text": the two frame numbers and the text; nothing when the line has no such head.
+struct FrameLine {
+  int64_t start = 0;
+  std::optional<int64_t> end;
+  std::string_view text;
+};
+
+std::optional<int64_t> ParseFrameNumber(std::string_view digits) {
+  digits = Trim(digits);
+  if (digits.empty() || digits.size() > kMaxGroupDigits ||
+      !std::all_of(digits.begin(), digits.end(), IsDigit))
+    return std::nullopt;
+  int64_t value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+std::optional<FrameLine> ParseFrameHead(std::string_view line) {
+  if (line.empty() || line[0] != '{') return std::nullopt;
+  const size_t first_close = line.find('}');
+  if (first_close == std::string_view::npos || first_close + 1 >= line.size() || line[first_close + 1] != '{')
+    return std::nullopt;
+  const size_t second_close = line.find('}', first_close + 2);
+  if (second_close == std::string_view::npos) return std::nullopt;
+  const auto start = ParseFrameNumber(line.substr(1, first_close - 1));
+  if (!start) return std::nullopt;
+  const std::string_view end_text = line.substr(first_close + 2, second_close - first_close - 2);
+  FrameLine result{*start, std::nullopt, line.substr(second_close + 1)};
+  if (!Trim(end_text).empty()) {
+    result.end = ParseFrameNumber(end_text);
+    if (!result.end) return std::nullopt;
+  }
+  return result;
+}
+
+int64_t FrameToMs(int64_t frame, double fps) {
+  // Halves go to the even neighbour, as the frame-based reader of the window rounds. A tiny rate can
+  // put the time beyond any integer; it is then only known to be too large.
+  const double ms = std::nearbyint(static_cast<double>(frame * kMsPerSecond) / fps);
+  return ms <= static_cast<double>(kMaxMs) ? static_cast<int64_t>(ms) : kMaxMs + 1;
+}
+
+void ReadFrameForm(const std::vector<std::string_view>& lines, const ReadOptions& options, CueSink& sink,
+                   ReadResult& result) {
+  struct Cue {
+    int line;
+    FrameLine head;
+  };
+  std::vector<Cue> cues;
+  cues.reserve(lines.size());
+  double fps = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string_view line = Trim(lines[k]);
+    if (line.empty()) continue;
+    const int line_number = static_cast<int>(k) + 1;
+    const auto head = ParseFrameHead(line);
+    if (!head) {
+      sink.Warn(line_number, "not a frame-based subtitle line; skipped");
+      continue;
+    }
+    // "{1}{1}25.000" or "{0}{0}25" before the first subtitle states the rate; it is never drawn.
+    if (cues.empty() && fps == 0 && head->end == head->start && head->start <= 1) {
+      if (const auto rate = TryParseDouble(Trim(head->text)); rate && *rate > 0 && std::isfinite(*rate)) {
+        fps = *rate;
+        continue;
+      }
+    }
+    if (!head->end) {
+      sink.Warn(line_number, "a subtitle without an end frame; skipped");
+      continue;
+    }
+    cues.push_back({line_number, *head});
+  }
+  if (fps == 0) {
+    if (options.Fps <= 0) {
+      result.Refusal = kMissingFpsMessage;
+      return;
+    }
+    fps = options.Fps;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.3f", fps);
+    sink.Warn(1, "no frame-rate line such as {1}{1}25.000; frames are counted at the conversion's " +
+                     std::string(rate) + " frames per second");
+  }
+  std::vector<std::string_view> rows;
+  for (const Cue& cue : cues) {
+    rows.clear();
+    std::string_view text = cue.head.text;
+    for (size_t bar = text.find('|'); bar != std::string_view::npos; bar = text.find('|')) {
+      rows.push_back(text.substr(0, bar));
+      text.remove_prefix(bar + 1);
+    }
+    rows.push_back(text);
+    sink.Add(cue.line, FrameToMs(cue.head.start, fps), FrameToMs(*cue.head.end, fps),
+             ParseMarkup(rows, MarkupDialect::kFrame));
+  }
+}
+
+// WebVTT's "line:" and "align:" cue settings as a keypad position; 0 when neither is given.
+int WebVttAlignment(std::string_view settings) {
+  int row = -1;     // 0 bottom, 1 middle, 2 top
+  int column = -1;  // 0 left, 1 centre, 2 right
+  while (!settings.empty()) {
+    size_t end = 0;
+    while (end < settings.size() && !IsBlank(settings[end])) ++end;
+    const std::string_view setting = settings.substr(0, end);
+    settings = Trim(settings.substr(end));
+    const size_t colon = setting.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view key = setting.substr(0, colon);
+    std::string_view value = setting.substr(colon + 1);
+    value = value.substr(0, value.find(','));
+    if (key == "line" && !value.empty()) {
+      if (value.back() == '%') {
+        const auto percent = TryParseDouble(value.substr(0, value.size() - 1));
+        if (percent) row = *percent < 34 ? 2 : *percent < 67 ? 1 : 0;
+      } else if (const auto number = TryParseDouble(value)) {
+        // Line numbers count from the top, negative ones from the bottom.
+        row = *number < 0 ? 0 : 2;
+      }
+    } else if (key == "align") {
+      if (value == "start" || value == "left") column = 0;
+      if (value == "center" || value == "middle") column = 1;
+      if (value == "end" || value == "right") column = 2;
+    }
+  }
+  if (row < 0 && column < 0) return 0;
+  return std::max(row, 0) * 3 + (column < 0 ? 1 : column) + 1;
+}
+
+void ReadWebVtt(const std::vector<std::string_view>& lines, CueSink& sink) {
+  const size_t n = lines.size();
+  size_t i = 1;  // line 0 is "WEBVTT" and its title
+  while (i < n && !IsBlankLine(lines[i])) ++i;
+  std::vector<std::string_view> rows;
+  while (i < n) {
+    while (i < n && IsBlankLine(lines[i])) ++i;
+    if (i >= n) break;
+    const size_t block_start = i;
+    size_t block_end = i;
+    while (block_end < n && !IsBlankLine(lines[block_end])) ++block_end;
+    i = block_end;
+    const std::string_view first = lines[block_start];
+    const bool has_arrow = first.find("-->") != std::string_view::npos;
+    if (!has_arrow && (first == "NOTE" || first.starts_with("NOTE ") || first.starts_with("NOTE\t") ||
+                       first.starts_with("STYLE") || first.starts_with("REGION")))
+      continue;
+    size_t timing = block_start;
+    if (!IsTimingCandidate(lines[timing])) ++timing;  // the cue's identifier comes first
+    const int line_number = static_cast<int>(block_start) + 1;
+    if (timing >= block_end || !IsTimingCandidate(lines[timing])) {
+      sink.Warn(line_number, "text without a timing line; skipped");
+      continue;
+    }
+    const auto parsed = ParseTimingLine(lines[timing]);
+    if (!parsed) {
+      sink.Warn(static_cast<int>(timing) + 1,
+                "unreadable timing line \"" + std::string(Trim(lines[timing])) + "\"; subtitle skipped");
+      continue;
+    }
+    rows.assign(lines.begin() + static_cast<std::ptrdiff_t>(timing + 1),
+                lines.begin() + static_cast<std::ptrdiff_t>(block_end));
+    TTextBlock block = ParseMarkup(rows, MarkupDialect::kWebVtt);
+    block.Alignment = WebVttAlignment(parsed->settings);
+    sink.Add(line_number, parsed->start, parsed->end, std::move(block));
+  }
+}
+
+bool IsMpl2Line(std::string_view line) {
+  if (line.empty() || line[0] != '[') return false;
+  const size_t close = line.find(']');
+  return close != std::string_view::npos && ParseFrameNumber(line.substr(1, close - 1)) &&
+         line.substr(close + 1).starts_with('[');
+}
+
+bool IsSubViewerTiming(std::string_view line) {
+  // "00:00:01.00,00:00:04.00"
+  const size_t comma = line.find(',');
+  return comma != std::string_view::npos && line.find("-->") == std::string_view::npos &&
+         ParseLooseTime(line.substr(0, comma)) && ParseLooseTime(line.substr(comma + 1));
+}
+
+std::string UnsupportedMessage(SubtitleForm form, std::string_view name) {
+  if (form == SubtitleForm::kUnknown) return std::string(kUnsupportedFormatMessage);
+  return std::string(kUnsupportedFormatMessage) + "\r\n\"" + std::string(name) + "\" is " +
+         (form == SubtitleForm::kVobSubPictures ? "already" : "a") + " " + std::string(FormName(form)) +
+         " file. Quilldeck reads SRT, WebVTT and frame-based {start}{end} subtitles; save it in one of "
+         "those forms first.";
+}
+
+std::string JoinedWarnings(const std::vector<std::string>& warnings) {
+  std::string text;
+  const size_t shown = std::min(warnings.size(), kShownWarnings);
+  for (size_t k = 0; k < shown; ++k) {
+    if (k > 0) text += "\r\n";
+    text += warnings[k];
+  }
+  if (shown < warnings.size())
+    text += "\r\n... and " + std::to_string(warnings.size() - shown) + " more subtitles skipped or changed";
+  return text;
+}
+
+// The file's bytes, read through the one file module; a file too large to be a subtitle is refused
+// before it is read whole.
+std::string ReadSubtitleFile(const std::string& file_name) {
+  FileContents file = ReadWholeFile(file_name, kMaxFileBytes);
+  if (file.error == EFBIG) {
+    throw InputError("\"" + file_name + "\" is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                     " MB: not a subtitle file");
+  }
+  if (file.error != 0) throw FileErrorFromErrno(file_name, file.error);
+  return std::move(file.text);
+}
+
+}  // namespace
+
+std::string_view FormName(SubtitleForm form) {
+  switch (form) {
+    case SubtitleForm::kSrt:
+      return "SRT";
+    case SubtitleForm::kFrame:
+      return "frame-based";
+    case SubtitleForm::kWebVtt:
+      return "WebVTT";
+    case SubtitleForm::kMpl2:
+      return "MPL2 ([10][20]text)";
+    case SubtitleForm::kSubViewer:
+      return "SubViewer";
+    case SubtitleForm::kSsa:
+      return "SSA/ASS";
+    case SubtitleForm::kSami:
+      return "SAMI";
+    case SubtitleForm::kTtml:
+      return "TTML/XML";
+    case SubtitleForm::kVobSubPictures:
+      return "VobSub picture (.sub of an .idx/.sub pair)";
+    case SubtitleForm::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+SubtitleForm DetectForm(std::string_view text) {
+  size_t start = 0;
+  int seen = 0;
+  while (start < text.size() && seen < kFormProbeLines) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty()) continue;
+    if (seen++ == 0 && line.starts_with("WEBVTT")) return SubtitleForm::kWebVtt;
+    if (ParseFrameHead(line)) return SubtitleForm::kFrame;
+    if (IsMpl2Line(line)) return SubtitleForm::kMpl2;
+    if (IsTimingCandidate(line)) return SubtitleForm::kSrt;
+    if (StartsWithNoCase(line, "[SCRIPT INFO]") || StartsWithNoCase(line, "[V4") ||
+        line.starts_with("Dialogue:"))
+      return SubtitleForm::kSsa;
+    if (StartsWithNoCase(line, "[INFORMATION]") || IsSubViewerTiming(line)) return SubtitleForm::kSubViewer;
+    if (StartsWithNoCase(line, "<SAMI")) return SubtitleForm::kSami;
+    if (StartsWithNoCase(line, "<?XML") || StartsWithNoCase(line, "<TT")) return SubtitleForm::kTtml;
+  }
+  return SubtitleForm::kUnknown;
+}
+
+ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, const ReadOptions& options) {
+  ReadResult result;
+  // The pictures of a VobSub pair begin with an MPEG-2 pack header.
+  if (bytes.starts_with(std::string_view("\x00\x00\x01\xBA", 4))) {
+    result.Form = SubtitleForm::kVobSubPictures;
+    result.Refusal = UnsupportedMessage(result.Form, name);
+    return result;
+  }
+  DecodedText decoded = DecodeSubtitleBytes(bytes, options.Encoding, options.Language);
+  result.Encoding = std::move(decoded.Encoding);
+  result.Form = DetectForm(decoded.Utf8);
+  const std::vector<std::string_view> lines = SplitLines(decoded.Utf8);
+  // An SRT cue takes four lines or so; a frame-based one, one.
+  CueSink sink(name, result, result.Form == SubtitleForm::kFrame ? lines.size() : lines.size() / 4 + 1);
+  switch (result.Form) {
+    case SubtitleForm::kSrt:
+      ReadSrt(lines, sink);
+      break;
+    case SubtitleForm::kFrame:
+      ReadFrameForm(lines, options, sink, result);
+      break;
+    case SubtitleForm::kWebVtt:
+      ReadWebVtt(lines, sink);
+      break;
+    default:
+      result.Refusal = UnsupportedMessage(result.Form, name);
+      return result;
+  }
+  if (!result.Refusal.empty()) return result;
+  if (result.Lines.empty()) {
+    result.Refusal = "\"" + std::string(name) + "\" holds no subtitle that can be read.";
+    return result;
+  }
+  // The run reads the cues in time order; a file that is not is put in order, with a word.
+  const std::vector<int64_t>& starts = sink.Starts();
+  const auto unordered = std::is_sorted_until(starts.begin(), starts.end());
+  if (unordered != starts.end()) {
+    sink.Warn(result.Lines[static_cast<size_t>(unordered - starts.begin())].SourceLine,
+              "the subtitle starts before the one above it; all sorted by start time");
+    const auto start_of = [](const TSubtitleLine& line) { return ParseInt64(line.StartMs); };
+    std::stable_sort(
+        result.Lines.begin(), result.Lines.end(),
+        [&](const TSubtitleLine& a, const TSubtitleLine& b) { return start_of(a) < start_of(b); });
+  }
+  return result;
+}
+
+ReadResult LoadTolerant(TSubtitle& subtitle, const std::string& file_name, const ReadOptions& options,
+                        UserFeedback& feedback) {
+  subtitle.Clear();
+  subtitle.SetLoaded(false);
+  ReadResult result = ReadSubtitleBytes(ReadSubtitleFile(file_name), file_name, options);
+  if (!result.Warnings.empty()) {
+    if (options.Strict) throw InputError(JoinedWarnings(result.Warnings));
+    feedback.ShowMessage(JoinedWarnings(result.Warnings));
+  }
+  if (!result.Refusal.empty()) {
+    feedback.ShowMessage(result.Refusal);
+    return result;
+  }
+  subtitle.SetReadLines(std::move(result.Lines));
+  result.Lines.clear();
+  subtitle.SetLoaded(true);
+  return result;
+}
+
+}  // namespace quilldeck

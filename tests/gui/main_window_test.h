@@ -1,0 +1,168 @@
+// Shared by the main window's tests: small subtitle files, and the test class whose slots the
+// main_window_*_test.cpp files define.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+#include <utility>
+#include <vector>
+#include "render/line_picture.h"
+#include "render/line_renderer.h"
+#include "ui/form_about.h"
+#include "ui/form_color_options.h"
+#include "ui/form_main.h"
+#include "ui/preview_picture.h"
+
+#include "recorder.h"
+
+namespace quilldeck::ui {
+
+inline const QString kLoadedMessage = QStringLiteral("Subtitle Style Modified/Loaded Successfully");
+inline const QString kSettingsFile = QStringLiteral("QuilldeckSettings.ini");
+
+struct Row {
+  QString text1;
+  QString text2;
+};
+
+// An SRT file with one subtitle per row, one second apart.
+inline QString WriteSrt(const QString& path, const std::vector<Row>& rows) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  QByteArray text;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int start = 1000 + static_cast<int>(i) * 1000;
+    text += QByteArray::number(static_cast<int>(i) + 1) + "\r\n";
+    text += QStringLiteral("00:00:%1,%2 --> 00:00:%3,%4\r\n")
+                .arg(start / 1000, 2, 10, QChar('0'))
+                .arg(start % 1000, 3, 10, QChar('0'))
+                .arg((start + 800) / 1000, 2, 10, QChar('0'))
+                .arg((start + 800) % 1000, 3, 10, QChar('0'))
+                .toUtf8();
+    text += rows[i].text1.toUtf8() + "\r\n";
+    if (!rows[i].text2.isEmpty()) text += rows[i].text2.toUtf8() + "\r\n";
+    text += "\r\n";
+  }
+  file.write(text);
+  return path;
+}
+
+inline QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline int TimestampLines(const QString& idx_path) {
+  int count = 0;
+  for (const QByteArray& line : ReadAll(idx_path).split('\n'))
+    count += line.startsWith("timestamp: ") ? 1 : 0;
+  return count;
+}
+
+// The fifteen parameters of an unattended run with the default settings.
+inline QStringList UnattendedArguments(const QString& subtitle) {
+  return {subtitle, "Arial", "1", "0", "20", "0", "30", "-4", "1", "1", "0", "2", "41", "2", "2"};
+}
+
+// Stands in for the web browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace quilldeck::ui
+
+using namespace quilldeck;
+using namespace quilldeck::ui;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TFormMain> form_;
+  Recorder* rec_ = nullptr;
+
+  QString Path(const QString& name) const { return dir_->filePath(name); }
+
+  // A main window over the temporary working directory, not yet activated.
+  void Create(const QStringList& arguments = {}) {
+    form_.reset();
+    auto recorder = std::make_unique<Recorder>();
+    rec_ = recorder.get();
+    form_ = std::make_unique<TFormMain>(arguments, std::move(recorder));
+  }
+  // An interactive start, then the Defaults button: the state every user knows.
+  void StartWithDefaults() {
+    Create();
+    form_->FormActivate();
+    form_->BitBtnDefaultsClick();
+    rec_->Clear();
+  }
+  void Load(const QString& path) {
+    rec_->open_answers << path;
+    form_->BitBtnLoadSrtTxt->click();
+  }
+  QStringList ListEntries() const {
+    QStringList entries;
+    for (int i = 0; i < form_->ListBoxPreview->count(); ++i)
+      entries << form_->ListBoxPreview->item(i)->text();
+    return entries;
+  }
+
+ private slots:
+  void init();
+  void cleanup();
+  void LoadFillsListAndFlags_data();
+  void LoadFillsListAndFlags();
+  void CancelledLoadKeepsEarlierSubtitleButNotReady();
+  void GenerateWritesThreeFilesAndShowsHelp();
+  void AbortBetweenLinesStopsAfterThatLine();
+  void GenerateRefusesWithoutSubtitle();
+  void DefaultsResetSettingsAndLayoutButKeepSubtitle();
+  void DockAndToggleTwiceRestoreTheLayout();
+  void ColorOptionsCloseRefillsButCloseBoxDoesNot();
+  void ColorPickRedrawsOnlyWhileTheMainWindowIsActive();
+  void ClosingDuringARunAbortsItAndStillSaves();
+  void SettingsAreWrittenOnCloseAndReadBack();
+  void SettingsFileThatCannotBeWrittenIsReportedAndWindowCloses();
+  void WrapLongRowsOptionLetsAWideRowThroughAndIsStored();
+  void BatchRefusesInOrderThenAppendsTwoJobsToOneFile();
+  void OffsetSlidersRedrawTheSampleBeforeASubtitleIsReady();
+  void PreviewShowsTheClickedRowWithTheOutputsRenderer();
+  void ClickingARowDrawsItOnceEvenWhenItIsCurrent();
+  void BuiltInBackgroundsAreTheFrameSizedBitmaps();
+  void DownloadIfoOpensTheArchiveAndKeepsTheDialog();
+  void UnattendedRunConvertsWithoutMessagesAndEnds();
+  void UnattendedRunWithATooWideLineReportsAndStaysOpen();
+  void UnattendedRunStopsAtABadNumber();
+  void UnattendedProgramExitsWithZeroAndLeavesSettingsAlone();
+  void AboutBoxTexts();
+  void SubtitleGivenAsTheOnlyArgumentLoadsAtStart();
+  void DroppedFileLoadsAsTheLoadButtonWould();
+  void ShortcutsAreNamedInTheTooltips();
+  void DvdOptionsReachPreviewOutputAndSettingsFile();
+};

@@ -1,0 +1,291 @@
+// Pairs for DVD authors: forced units, the index section of each stream, languages from file names and
+// several files merged into one pair.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job/errors.h"
+#include "render/text_engine.h"
+#include "test_bytes.h"
+#include "vobsub/forced_display.h"
+#include "vobsub/index_file.h"
+#include "vobsub/merged_pair.h"
+#include "vobsub/ps_packer.h"
+#include "vobsub/spu_encoder.h"
+
+namespace fs = std::filesystem;
+
+namespace quilldeck {
+namespace {
+
+size_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return size_t{b[at]} << 8 | b[at + 1];
+}
+
+// A unit's control sequences as a reader walks them: each sequence's delay and command bytes up to its end
+// command, following the next-offsets until a sequence points to itself.
+struct ControlSequence {
+  size_t Delay;
+  std::vector<uint8_t> Commands;
+};
+std::vector<ControlSequence> WalkControl(const std::vector<uint8_t>& unit) {
+  std::vector<ControlSequence> out;
+  size_t at = U16(unit, 2);
+  for (int guard = 0; guard < 8; ++guard) {
+    ControlSequence seq{U16(unit, at), {}};
+    size_t pos = at + 4;
+    while (pos < unit.size() && unit[pos] != kCmdEnd) {
+      const uint8_t cmd = unit[pos];
+      seq.Commands.push_back(cmd);
+      pos += 1 + (cmd == kCmdSetColor || cmd == kCmdSetContrast ? 2
+                  : cmd == kCmdSetDisplayArea                   ? 6
+                  : cmd == kCmdSetFieldOffsets                  ? 4
+                                                                : 0);
+    }
+    out.push_back(seq);
+    const size_t next = U16(unit, at + 2);
+    if (next == at) break;
+    at = next;
+  }
+  return out;
+}
+
+TEST(ForcedUnit, ForcedCommandLeadsTheFirstSequenceAndOffsetsFollow) {
+  // Bands of one and two rows: the pixel data comes out odd and even in length, so the unit loses or
+  // gains its pad byte.
+  for (const int band : {1, 2, 5}) {
+    SCOPED_TRACE(band);
+    TLinePicture picture = test::BluePicture(576, 500, band);
+    test::FillRow(picture, 500, 9, 11, MakeColor(255, 255, 255));
+    const DrawingColors colors{MakeColor(255, 255, 255), 0, MakeColor(128, 128, 128)};
+    const std::vector<uint8_t> plain = EncodeSubPicture(picture, colors, 2000);
+    std::vector<uint8_t> forced = plain;
+    EXPECT_FALSE(IsUnitForced(plain));
+    MarkUnitForced(forced);
+    EXPECT_TRUE(IsUnitForced(forced));
+
+    EXPECT_EQ(U16(forced, 0), forced.size());
+    EXPECT_EQ(forced.size() % 2, 0u);
+    // The offset of the first sequence, the pixel data and the first sequence's delay stay as they were.
+    const size_t first = U16(plain, 2);
+    EXPECT_TRUE(
+        std::equal(plain.begin() + 2, plain.begin() + static_cast<long>(first + 2), forced.begin() + 2));
+
+    const auto plain_seqs = WalkControl(plain);
+    const auto forced_seqs = WalkControl(forced);
+    ASSERT_EQ(forced_seqs.size(), 2u);
+    std::vector<uint8_t> expected = plain_seqs[0].Commands;
+    expected.insert(expected.begin(), kCmdForcedStartDisplay);
+    EXPECT_EQ(forced_seqs[0].Commands, expected);
+    EXPECT_EQ(forced_seqs[1].Delay, plain_seqs[1].Delay);
+    EXPECT_EQ(forced_seqs[1].Commands, std::vector<uint8_t>{kCmdStopDisplay});
+  }
+}
+
+TEST(IndexSections, EachStreamItsIdIndexAndForcedMark) {
+  EXPECT_EQ(
+      StreamSectionHeader("de", 3, false),
+      "# English\r\nid: de, index: 3\r\n"
+      "# Decomment next line to activate alternative name in DirectVobSub / Windows Media Player 6.x\r\n"
+      "# alt: English\r\n# Vob/Cell ID: 1, 1 (PTS: 0)\r\n");
+  EXPECT_NE(StreamSectionHeader("en", 0, true).find("id: en, index: 0\r\nforced subs: ON\r\n"),
+            std::string::npos);
+
+  // The one-stream header is the common part and section 0; forced only when asked for.
+  ConversionSettings settings;
+  settings.ResetToDefaults();
+  EXPECT_EQ(IndexHeader(settings), IndexHeaderCommon(settings) + StreamSectionHeader("el", 0, false));
+  EXPECT_EQ(IndexHeader(settings).find("forced subs: ON"), std::string::npos);
+  settings.Forced = true;
+  EXPECT_NE(IndexHeader(settings).find("id: el, index: 0\r\nforced subs: ON\r\n"), std::string::npos);
+}
+
+TEST(StreamNames, LanguageAndForcedFromTheFileName) {
+  const auto code = [](int index) {
+    return index < 0 ? std::string("-") : std::string(LanguageList()[index].substr(0, 2));
+  };
+  struct Case {
+    const char* name;
+    const char* language;  // "-" for none
+    bool forced;
+  } cases[] = {
+      {"movie.en.srt", "en", false},
+      {"/films/movie.ell.srt", "el", false},  // ISO 639-2 terminology code
+      {"movie.gre.srt", "el", false},         // and the bibliographic one
+      {"movie.ger.forced.srt", "de", true},
+      {"movie.forced.fr.srt", "fr", true},
+      {"Movie.2019.PT.srt", "pt", false},
+      {"movie.Greek.srt", "el", false},  // the list's name
+      {"movie.FORCED.srt", "-", true},
+      {"movie.srt", "-", false},
+      {"en.srt", "-", false},            // a title alone names no language
+      {"dir.en/movie.srt", "-", false},  // nor does a folder
+      {"movie.xx.srt", "-", false},
+      {"movie.english.sdh.srt", "en", false},
+      {"movie.forcedx.srt", "-", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(code(LanguageFromFileName(c.name)), c.language);
+    EXPECT_EQ(ForcedFromFileName(c.name), c.forced);
+  }
+  // A language given outright wins over the name; --forced marks any file.
+  EXPECT_EQ(StreamSourceOf("movie.en.srt", 41, false).Language, 41);
+  EXPECT_TRUE(StreamSourceOf("movie.srt", -1, true).Forced);
+}
+
+// The packs of a .sub file as a reader sees them: each unit's sub-stream and PTS, by file position.
+struct PackedUnit {
+  int SubStream;
+  uint32_t Pts;
+  // Read from the first pack: these short lines fit in one.
+  bool Forced;
+  size_t StopDelay;
+};
+std::map<size_t, PackedUnit> UnitStarts(const std::string& sub) {
+  std::map<size_t, PackedUnit> units;
+  for (size_t at = 0; at + kPackSize <= sub.size(); at += kPackSize) {
+    const auto* p = reinterpret_cast<const uint8_t*>(sub.data() + at);
+    if ((p[21] & 0x80) == 0) continue;  // no PTS: a continuation pack
+    const uint32_t pts = ((p[23] >> 1) & 0x07u) << 30 | uint32_t{p[24]} << 22 | (p[25] >> 1u) << 15 |
+                         uint32_t{p[26]} << 7 | (p[27] >> 1u);
+    constexpr size_t kPayload = 29;  // pack header 14, PES header with PTS and sub-stream 15
+    const std::vector<uint8_t> unit(p + kPayload, p + kPackSize);
+    const size_t stop = U16(unit, U16(unit, U16(unit, 2) + 2));
+    units[at] = {p[28], pts, IsUnitForced(unit), stop};
+  }
+  return units;
+}
+
+class MergedPairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() /
+        ("quilldeck_merge_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    settings_.ResetToDefaults();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Srt(const std::string& name, const std::vector<std::pair<int, int>>& seconds) {
+    std::ostringstream text;
+    int n = 0;
+    for (const auto& [from, to] : seconds) {
+      text << ++n << "\n00:00:" << (from < 10 ? "0" : "") << from << ",000 --> 00:00:" << (to < 10 ? "0" : "")
+           << to << ",000\nLine " << n << " of " << name << "\n\n";
+    }
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text.str();
+    return path;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir_;
+  ConversionSettings settings_;
+  SilentFeedback feedback_;
+  TextEngine engine_;
+};
+
+TEST_F(MergedPairTest, StreamsInTheirSectionsAndSubStreamsUnitsInTimeOrder) {
+  // The second file lists a line out of order: its stream still rises.
+  const std::vector<StreamSource> sources = {
+      {Srt("a.en.srt", {{1, 2}, {5, 6}, {9, 10}}), 29, false},
+      {Srt("a.el.srt", {{7, 8}, {3, 4}}), 41, true},
+      {Srt("a.de.srt", {{1, 3}}), -1, false},
+  };
+  const std::string base = (dir_ / "both").string();
+  settings_.PaletteFile = true;
+  EXPECT_EQ(WriteMergedPair(settings_, sources, base, feedback_, engine_), base + ".idx");
+
+  const std::string idx = Read(base + ".idx");
+  const size_t s0 = idx.find("id: en, index: 0\r\n");
+  const size_t s1 = idx.find("id: el, index: 1\r\nforced subs: ON\r\n");
+  const size_t s2 = idx.find("id: el, index: 2\r\n");  // no language of its own: the settings' one
+  ASSERT_NE(s0, std::string::npos);
+  ASSERT_NE(s1, std::string::npos);
+  ASSERT_NE(s2, std::string::npos);
+  EXPECT_TRUE(s0 < s1 && s1 < s2);
+  EXPECT_EQ(idx.find("forced subs: ON", s1 + 30), std::string::npos);
+  EXPECT_TRUE(fs::exists(base + ".palette.yuv"));
+  EXPECT_TRUE(fs::exists(base + ".Quilldeck_Help.txt"));
+
+  // Every index line points at the start of a unit of its own stream with its own time.
+  const auto units = UnitStarts(Read(base + ".sub"));
+  ASSERT_EQ(units.size(), 6u);
+  const size_t ends[] = {s1, s2, idx.size()};
+  const size_t starts[] = {s0, s1, s2};
+  const std::vector<std::vector<uint32_t>> expected_pts = {
+      {90000, 450000, 810000}, {270000, 630000}, {90000}};
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    std::istringstream section(idx.substr(starts[n], ends[n] - starts[n]));
+    std::vector<uint32_t> pts;
+    for (std::string line; std::getline(section, line);) {
+      if (!line.starts_with("timestamp: ")) continue;
+      const size_t position = std::stoul(line.substr(line.find("filepos: ") + 9), nullptr, 16);
+      ASSERT_TRUE(units.count(position));
+      EXPECT_EQ(units.at(position).SubStream, 0x20 + n);
+      pts.push_back(units.at(position).Pts);
+    }
+    EXPECT_EQ(pts, expected_pts[n]);
+  }
+  // Across streams the units follow each other by time; a tie goes to the stream given first.
+  std::vector<std::pair<uint32_t, int>> order;
+  for (const auto& [position, unit] : units) order.push_back({unit.Pts, unit.SubStream});
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  // The forced stream's units, and only they, carry the forced command. Every cue lasts a second but
+  // the third stream's (two), the one listed out of order too: durations follow the time order.
+  for (const auto& [position, unit] : units) {
+    EXPECT_EQ(unit.Forced, unit.SubStream == 0x21) << position;
+    EXPECT_EQ(unit.StopDelay, unit.SubStream == 0x22 ? DisplayDelay(2000) : DisplayDelay(1000)) << position;
+  }
+}
+
+TEST_F(MergedPairTest, RefusesTooManyStreamsAndOutputsOverInputs) {
+  const std::string one = Srt("one.srt", {{1, 2}});
+  std::vector<StreamSource> many(kMaxSubPictureStreams + 1, StreamSource{one, -1, false});
+  EXPECT_THROW(WriteMergedPair(settings_, many, (dir_ / "many").string(), feedback_, engine_), InputError);
+  EXPECT_FALSE(fs::exists(dir_ / "many.idx"));
+  many.resize(kMaxSubPictureStreams);
+  EXPECT_NO_THROW(WriteMergedPair(settings_, many, (dir_ / "many").string(), feedback_, engine_));
+
+  // A frame-based subtitle named like the pair's .sub is never overwritten.
+  const std::string frames = (dir_ / "film.sub").string();
+  std::ofstream(frames, std::ios::binary) << "{25}{50}Hello\n";
+  const std::vector<StreamSource> over = {{frames, -1, false}};
+  EXPECT_THROW(WriteMergedPair(settings_, over, (dir_ / "film").string(), feedback_, engine_), InputError);
+  EXPECT_EQ(Read(frames), "{25}{50}Hello\n");
+
+  // A missing file names itself.
+  const std::vector<StreamSource> missing = {{one, -1, false}, {(dir_ / "nope.srt").string(), -1, false}};
+  try {
+    WriteMergedPair(settings_, missing, (dir_ / "x").string(), feedback_, engine_);
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("nope.srt"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.idx"));
+
+  // A file that is no subtitle stops the run before anything is written.
+  const std::string garbage = (dir_ / "garbage.srt").string();
+  std::ofstream(garbage, std::ios::binary) << "not a subtitle\n";
+  const std::vector<StreamSource> bad = {{one, -1, false}, {garbage, -1, false}};
+  EXPECT_THROW(WriteMergedPair(settings_, bad, (dir_ / "y").string(), feedback_, engine_), InputError);
+  EXPECT_FALSE(fs::exists(dir_ / "y.idx"));
+  EXPECT_FALSE(fs::exists(dir_ / "y.sub"));
+}
+
+}  // namespace
+}  // namespace quilldeck
