@@ -113,7 +113,8 @@ int FallbackFaces::SlotFor(uint32_t code_point) {
     if (slots_[i].Where == *found) return static_cast<int>(i);
   }
   FT_Face face = nullptr;
-  if (slots_.size() >= kMaxFallbackFaces || FT_New_Face(library_, found->File.c_str(), found->Index, &face) != 0)
+  if (slots_.size() >= kMaxFallbackFaces ||
+      FT_New_Face(library_, found->File.c_str(), found->Index, &face) != 0)
     return -1;
   Slot added;
   added.Where = *found;
@@ -141,7 +142,8 @@ FallbackFaces::Slot& FallbackFaces::Sized(int slot) {
   s.Setup.FaceId = kFallbackFaceIds | static_cast<uint64_t>(slot);
   s.Setup.Info.EmPixels = selected_.Info.EmPixels;
   s.Setup.Info.SyntheticBold = (style & kStyleBold) != 0 && !FaceIsBold(face);
-  s.Setup.Info.SyntheticItalic = (style & kStyleItalic) != 0 && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+  s.Setup.Info.SyntheticItalic =
+      (style & kStyleItalic) != 0 && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
   s.Setup.Embolden = selected_.Embolden;
   s.Font.reset(hb_ft_font_create_referenced(face));
   hb_ft_font_set_load_flags(s.Font.get(), kGlyphLoadFlags);

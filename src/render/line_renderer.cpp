@@ -81,7 +81,6 @@ void SqueezeColumns(const BitMask& in, int anchor, int margin, BitMask& out) {
   }
 }
 
-
 // Grows the row's glyph pixels into its two rings; returns the frame pixels the rings may colour (empty
 // when the row colours nothing inside the frame). With `squeeze` the glyphs are squeezed towards x first,
 // so the rings keep their width.

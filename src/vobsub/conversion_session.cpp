@@ -40,7 +40,6 @@ constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
 constexpr std::string_view kMsgTooWide = "Please use smaller font.";
 
-
 }  // namespace
 
 ConversionSession::ConversionSession(UserFeedback& feedback)
@@ -225,7 +224,8 @@ void ConversionSession::Generate() {
       const double wanted_ms = DurationMs(start_ms, ParseDouble(line.EndMs), next_start);
       const double duration_ms = ClampDisplayMs(wanted_ms);
       if (duration_ms != wanted_ms && ++shortened_count <= kListedShortenings) {
-        shortened += (shortened.empty() ? "" : "\r\n") + ShortenedDisplayNote(line, i, wanted_ms, duration_ms);
+        shortened +=
+            (shortened.empty() ? "" : "\r\n") + ShortenedDisplayNote(line, i, wanted_ms, duration_ms);
       }
       EncodeLine(i, duration_ms, colors);
 

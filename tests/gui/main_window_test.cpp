@@ -214,8 +214,9 @@ void MainWindowTest::SettingsFileThatCannotBeWrittenIsReportedAndWindowCloses() 
 // wrapped in the preview, and the choice is stored for the next start.
 void MainWindowTest::WrapLongRowsOptionLetsAWideRowThroughAndIsStored() {
   StartWithDefaults();
-  const QString wide = WriteSrt(
-      Path("wide.srt"), {{"An ordinary subtitle row of ordinary words that runs on far too long for the frame", ""}});
+  const QString wide =
+      WriteSrt(Path("wide.srt"),
+               {{"An ordinary subtitle row of ordinary words that runs on far too long for the frame", ""}});
   Load(wide);
   QVERIFY(!form_->Flags().SubtitleReady);
   QCOMPARE(rec_->boxes.size(), 1);

@@ -189,8 +189,8 @@ TEST(LayOutBlocks, RowsStayInsideTheFrameWhateverTheOverlapAndOffset) {
     for (const int overlap : {-14, 10, 40}) {
       for (const int offset : {-20, 520}) {
         for (const int alignment : {2, 5, 8}) {
-          SCOPED_TRACE(testing::Message() << "size " << size << ", overlap " << overlap << ", offset " << offset
-                                          << ", \\an" << alignment);
+          SCOPED_TRACE(testing::Message() << "size " << size << ", overlap " << overlap << ", offset "
+                                          << offset << ", \\an" << alignment);
           ConversionSettings s = RenderSettings();
           s.FontSize = size;
           s.OffsetOr = overlap;
@@ -344,7 +344,8 @@ TEST(DrawBlocks, AnItalicSpanIsDrawnSlantedAndAnUprightOneIsNot) {
 TEST(DrawBlocks, A16By9RowIsSqueezedAsAWholeAndStaysCentred) {
   ConversionSettings s = RenderSettings();
   const Pixel text = PixelFromColor(s.ColorText.Selected());
-  const TSubtitleLine line = LineOf({StyledBlock({TTextSpan{"Hollow ", 0}, TTextSpan{"Hills", kStyleItalic}})});
+  const TSubtitleLine line =
+      LineOf({StyledBlock({TTextSpan{"Hollow ", 0}, TTextSpan{"Hills", kStyleItalic}})});
   auto columns = [&](bool anamorphic) {
     s.Anamorphic = anamorphic;
     TLinePicture picture;
