@@ -14,8 +14,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # fonts the renderer and its tests rely on ("Arial" resolves to Liberation Sans)
   fontconfig fonts-liberation2 fonts-dejavu-core
+  # fallback faces for characters the chosen font lacks: Chinese and Japanese (Droid Sans Fallback),
+  # Korean (the small Hangul set fonts-alee) and Thai (Loma);
+  # DejaVu above covers Arabic and Hebrew
+  fonts-droid-fallback fonts-alee fonts-tlwg-loma-ttf
   # third-party readers of our output, the OCR round trip, and a display for screenshots
-  ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng xvfb xauth
+  ffmpeg mkvtoolnix tesseract-ocr tesseract-ocr-eng
+  tesseract-ocr-chi-sim tesseract-ocr-ara xvfb xauth
   # the DVD chain test: ffmpeg's DVD muxer, then dvdauthor builds a VIDEO_TS
   dvdauthor
   # validators of the installed menu entry and AppStream file, manual pages, and `make deb`

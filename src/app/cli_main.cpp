@@ -319,6 +319,7 @@ int Main(int argc, char** argv) {
   convert->add_flag("--italic", o.Italic, "Italic text");
   convert->add_flag("--underline", o.Underline, "Underlined text");
   convert->add_flag("--strikeout", o.StrikeOut, "Struck-out text");
+  convert->add_flag("--no-wrap", o.NoWrap, "Refuse rows too wide for the frame instead of wrapping them");
   convert
       ->add_option("--charset", o.Charset,
                    "Character set number (0 ANSI, 1 default, 161 Greek, 204 Cyrillic...)")

@@ -95,6 +95,9 @@ struct ConversionSettings {
   std::string Encoding;
   // With the tolerant reader, a skipped or changed cue fails the load (a command-line choice, not stored).
   bool StrictReading = false;
+  // Rows too wide for the frame are broken into balanced rows instead of refused. Off in the window and
+  // the 15-parameter run (their drawing stays as it was), on in `convert`.
+  bool WrapRows = false;
 
   // Choosing a list entry: 0..size-1 chooses it, -1 chooses none, anything else is ignored.
   // Returns true when the field changed.

@@ -129,6 +129,7 @@ ConversionSettings SettingsFromConvertOptions(const ConvertOptions& o) {
   s.FontStyle = (o.Bold ? kStyleBold : 0) | (o.Italic ? kStyleItalic : 0) |
                 (o.Underline ? kStyleUnderline : 0) | (o.StrikeOut ? kStyleStrikeOut : 0);
   s.SetFontCharset(o.Charset);
+  s.WrapRows = !o.NoWrap;
   const int align = IndexOf(AlignList(), o.Align);
   if (align < 0) throw InputError("--align " + o.Align + " is not one of " + JoinList(AlignList()));
   s.SelectAlign(align);

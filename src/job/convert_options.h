@@ -26,6 +26,7 @@ struct ConvertOptions {
   std::string Font = "Arial";
   int Size = 20;
   bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+  bool NoWrap = false;  // refuse rows too wide for the frame instead of wrapping them
   int Charset = 1;
   std::string Align = "center";
   int Offset = 30;

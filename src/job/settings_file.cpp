@@ -40,6 +40,7 @@ constexpr const char* kPaletteFile = "DvdauthorPaletteFile";
 // Written once they leave their defaults, so that a file of the sixteen keys above stays as it was.
 constexpr const char* kReadRealWorldFiles = "ReadRealWorldFiles";
 constexpr const char* kEncoding = "Encoding";
+constexpr const char* kWrapLongRows = "WrapLongRows";
 
 // What a key that is missing gives. They are the values of an empty file, not the Defaults button's.
 constexpr int kMissingIndex = 0;
@@ -186,6 +187,7 @@ void LoadSettings(ConversionSettings& settings, const std::string& path) {
   settings.PaletteFile = ini.Int(kPaletteFile, 0) != 0;
   settings.TolerantReader = ini.Int(kReadRealWorldFiles, 0) != 0;
   settings.Encoding = ini.Text(kEncoding, "");
+  settings.WrapRows = ini.Int(kWrapLongRows, 0) != 0;
 }
 
 void SaveSettings(const ConversionSettings& settings, const std::string& path) {
@@ -221,6 +223,7 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   if (settings.TolerantReader || ini.Has(kReadRealWorldFiles))
     ini.Set(kReadRealWorldFiles, settings.TolerantReader ? 1 : 0);
   if (!settings.Encoding.empty() || ini.Has(kEncoding)) ini.Set(kEncoding, settings.Encoding);
+  ini.SetOption(kWrapLongRows, settings.WrapRows);
 
   ReplaceFileContents(path, ini.Save());
 }

@@ -32,12 +32,6 @@ const TT_OS2* Os2Table(FT_Face face) {
   return os2 != nullptr && os2->version != kNoOs2Table ? os2 : nullptr;
 }
 
-bool FaceIsBold(FT_Face face) {
-  if (face->style_flags & FT_STYLE_FLAG_BOLD) return true;
-  const TT_OS2* os2 = Os2Table(face);
-  return os2 != nullptr && os2->usWeightClass >= kSemiBoldWeight;
-}
-
 // Underline and strike-out as rows below and above the baseline, from the face's own metrics.
 void SetDecorations(FT_Face face, int style, FaceSetup& setup) {
   const int ascent = setup.Info.Ascent;
@@ -65,6 +59,12 @@ void SetDecorations(FT_Face face, int style, FaceSetup& setup) {
 }
 
 }  // namespace
+
+bool FaceIsBold(FT_Face face) {
+  if (face->style_flags & FT_STYLE_FLAG_BOLD) return true;
+  const TT_OS2* os2 = Os2Table(face);
+  return os2 != nullptr && os2->usWeightClass >= kSemiBoldWeight;
+}
 
 int EmPixelsForPoints(int points) {
   int64_t pt = points < 0 ? -int64_t{points} : int64_t{points};

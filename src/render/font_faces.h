@@ -34,6 +34,9 @@ constexpr int CeilPixels(FT_Pos v) {
 // Points to the em height in pixels at 96 dpi, halves away from zero; a size of 0 takes the default size.
 int EmPixelsForPoints(int points);
 
+// Whether the face is bold of itself (its style, or a weight from semi-bold up).
+bool FaceIsBold(FT_Face face);
+
 // A row across the cell: underline or strike-out.
 struct Decoration {
   int Top = 0;  // from the cell's top
@@ -59,6 +62,9 @@ class FontFaces {
   // file cannot be read any more is not an answer: fontconfig is asked again. Throws Error when no face
   // can be opened or sized.
   FaceSetup Select(const FontSpec& spec);
+
+  // The library that opens the faces; faces opened elsewhere with it must go before FontFaces does.
+  FT_Library Library() const { return library_.get(); }
 
  private:
   struct LibraryDeleter {

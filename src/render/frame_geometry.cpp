@@ -39,6 +39,12 @@ TLineLayout PlaceLine(int frame_height, std::string_view align, int offset, int 
   // height is kept as computed even when the start moves up by one.
   layout.BandTop = layout.Row1Y % 2 == 0 ? layout.Row1Y : layout.Row1Y - 1;
   layout.BandHeight = h1 + h2 - offset_or + kBandTail;
+  // That height assumes two rows: with one row and an overlap above the tail, or an empty first row, it
+  // would end inside a row and cut its descenders off. The band always reaches the last row's bottom.
+  if (h1 > 0 || h2 > 0) {
+    const int rows_bottom = h2 > 0 ? layout.Row2Y + h2 : layout.Row1Y + h1;
+    layout.BandHeight = std::max(layout.BandHeight, rows_bottom - layout.BandTop);
+  }
   return layout;
 }
 

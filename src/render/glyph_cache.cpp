@@ -33,30 +33,42 @@ uint64_t GlyphCache::Key::Hash() const {
 
 GlyphCache::GlyphCache() : glyphs_(kMaxCachedGlyphs, kGlyphBlockBytes) {}
 
+GlyphCache::Key GlyphCache::KeyOf(const FaceSetup& face) {
+  return {face.FaceId, face.Info.EmPixels, face.Info.SyntheticBold, face.Info.SyntheticItalic, 0};
+}
+
 void GlyphCache::SetFace(const FaceSetup& face) {
   face_ = face.Face;
   embolden_ = face.Embolden;
-  face_key_ = {face.FaceId, face.Info.EmPixels, face.Info.SyntheticBold, face.Info.SyntheticItalic, 0};
+  face_key_ = KeyOf(face);
 }
 
 const GlyphBitmap* GlyphCache::Get(uint32_t glyph_id) {
-  Key key = face_key_;
+  return Get(face_key_, face_, embolden_, glyph_id);
+}
+
+const GlyphBitmap* GlyphCache::Get(const FaceSetup& face, uint32_t glyph_id) {
+  return Get(KeyOf(face), face.Face, face.Embolden, glyph_id);
+}
+
+const GlyphBitmap* GlyphCache::Get(const Key& face_key, FT_Face face, FT_Pos embolden, uint32_t glyph_id) {
+  Key key = face_key;
   key.GlyphId = glyph_id;
   const uint64_t hash = key.Hash();
   if (const Entry* known = glyphs_.Find(hash, [&](const Entry& e) { return e.Id == key; }))
     return &known->Glyph;
-  return &glyphs_.Insert(hash, Entry{key, Render(glyph_id)})->Glyph;
+  return &glyphs_.Insert(hash, Entry{key, Render(key, face, embolden)})->Glyph;
 }
 
 // Hinting can leave blank rows in a bitmap (a space may come back as a blank box); they cover nothing,
 // and keeping them would widen the row's ink box.
-GlyphBitmap GlyphCache::Render(uint32_t glyph_id) {
+GlyphBitmap GlyphCache::Render(const Key& key, FT_Face face, FT_Pos embolden) {
   GlyphBitmap out;
-  if (FT_Load_Glyph(face_, glyph_id, kGlyphLoadFlags) != 0) return out;
-  FT_GlyphSlot slot = face_->glyph;
+  if (FT_Load_Glyph(face, key.GlyphId, kGlyphLoadFlags) != 0) return out;
+  FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    if (face_key_.Bold) FT_Outline_Embolden(&slot->outline, embolden_);
-    if (face_key_.Italic) {
+    if (key.Bold) FT_Outline_Embolden(&slot->outline, embolden);
+    if (key.Italic) {
       FT_Matrix shear{kFixedOne, kObliqueShear, 0, kFixedOne};
       FT_Outline_Transform(&slot->outline, &shear);
     }

@@ -39,6 +39,8 @@ class GlyphCache {
   void SetFace(const FaceSetup& face);
   // The glyph's bitmap in the face set last; valid until Clear.
   const GlyphBitmap* Get(uint32_t glyph_id);
+  // The same from another face (a fallback face), which stays the face set last.
+  const GlyphBitmap* Get(const FaceSetup& face, uint32_t glyph_id);
 
   // True when the cache has reached its bound; its owner clears it before the next row is shaped.
   bool Full() const { return glyphs_.Full(); }
@@ -60,7 +62,9 @@ class GlyphCache {
     GlyphBitmap Glyph;
   };
 
-  GlyphBitmap Render(uint32_t glyph_id);
+  static Key KeyOf(const FaceSetup& face);
+  const GlyphBitmap* Get(const Key& face_key, FT_Face face, FT_Pos embolden, uint32_t glyph_id);
+  GlyphBitmap Render(const Key& key, FT_Face face, FT_Pos embolden);
 
   BoundedCache<Entry> glyphs_;
   FT_Face face_ = nullptr;

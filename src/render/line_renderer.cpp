@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "job/errors.h"
 #include "render/bit_mask.h"
 #include "render/simd/kernels.h"
 
@@ -80,14 +81,11 @@ void SqueezeColumns(const BitMask& in, int anchor, int margin, BitMask& out) {
   }
 }
 
-// The advance width a row takes once squeezed.
-int SqueezedWidth(int width) {
-  return width > 0 ? SqueezedColumn(width - 1, 0) + 1 : width;
-}
-
 // Grows the row's glyph pixels into its two rings; returns the frame pixels the rings may colour (empty
 // when the row colours nothing inside the frame). With `squeeze` the glyphs are squeezed towards x first,
 // so the rings keep their width.
+PixelRect GrowRings(int reach, const PixelRect& frame, RingMasks& masks);
+
 PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int reach, const PixelRect& frame,
                    RingMasks& masks, bool squeeze = false) {
   // Glyph pixels farther than R outside the frame cannot colour a frame pixel. The masks' words line up
@@ -101,6 +99,12 @@ PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int 
   } else {
     engine.RowCoverage(text, x, y, frame.Grown(reach), reach, masks.Glyphs, /*word_aligned=*/true);
   }
+  return GrowRings(reach, frame, masks);
+}
+
+// Grows the glyph pixels in masks.Glyphs (an area that starts on a frame word and leaves R clear pixels
+// around the glyphs) into the two rings.
+PixelRect GrowRings(int reach, const PixelRect& frame, RingMasks& masks) {
   const PixelRect visible = masks.Glyphs.Area().Intersected(frame);
   if (visible.Empty()) return {};
   DilateSquare(masks.Glyphs, kAntialiasReach, masks.Scratch, masks.Inner);
@@ -114,12 +118,19 @@ PixelRect RowRings(TextEngine& engine, std::string_view text, int x, int y, int 
   return visible;
 }
 
+void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePicture& picture,
+                    const RowColors& colors);
+
 void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y, int reach,
                     const RowColors& colors, bool squeeze) {
   thread_local RingMasks masks;
   const PixelRect frame{0, 0, picture.Width, picture.Height};
   const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks, squeeze);
-  if (visible.Empty()) return;
+  if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
+}
+
+void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePicture& picture,
+                    const RowColors& colors) {
   const PixelRect& area = masks.Glyphs.Area();
 
   // Colour by membership: bit 1 set for a glyph pixel, bit 0 for a pixel within 1 of the glyphs (every
@@ -191,6 +202,10 @@ void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view
 }
 
 }  // namespace
+
+int SqueezedWidth(int width) {
+  return width > 0 ? SqueezedColumn(width - 1, 0) + 1 : width;
+}
 
 TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_view text2,
                        const ConversionSettings& settings, int frame_height) {
@@ -285,6 +300,149 @@ TLinePicture RenderSubtitleLine(TextEngine& engine, std::string_view text1, std:
   TLinePicture picture;
   RenderSubtitleLine(engine, text1, text2, settings, picture, mode);
   return picture;
+}
+
+// Lines drawn by their blocks: rows of styled pieces, any number of them.
+
+namespace {
+
+// The glyph pixels of all of a row's pieces, each from the engine of its style, grown into the rings.
+PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings, const TPlacedRow& row,
+                         int reach, const PixelRect& frame, RingMasks& masks) {
+  // A squeezed row is laid out as shaped from row.X and squeezed towards it as a whole.
+  const bool squeeze = settings.Anamorphic;
+  if (row.Pieces.size() == 1) {
+    const TRowPiece& piece = row.Pieces.front();
+    return RowRings(StyledEngine(engine, settings, piece.Style), piece.Text, row.X + piece.X, row.Y, reach,
+                    frame, masks, squeeze);
+  }
+  PixelRect clip = frame.Grown(reach);
+  if (squeeze) {
+    clip.Left = UnsqueezedColumn(clip.Left, row.X);
+    clip.Right = UnsqueezedColumn(clip.Right, row.X) + 1;
+  }
+  PixelRect ink;
+  for (const TRowPiece& piece : row.Pieces) {
+    ink = ink.United(
+        StyledEngine(engine, settings, piece.Style).InkBox(piece.Text).Shifted(row.X + piece.X, row.Y));
+  }
+  const PixelRect area = ink.Intersected(clip);
+  BitMask& coverage = squeeze ? masks.Shaped : masks.Glyphs;
+  if (area.Empty()) {
+    masks.Glyphs.Reset({});
+    return {};
+  }
+  // As RowCoverage lays out a mask: R clear pixels around the glyphs, the left edge on a frame word.
+  PixelRect grown = area.Grown(reach);
+  grown.Left -= ((grown.Left % BitMask::kBitsPerWord) + BitMask::kBitsPerWord) % BitMask::kBitsPerWord;
+  coverage.Reset(grown);
+  for (const TRowPiece& piece : row.Pieces) {
+    StyledEngine(engine, settings, piece.Style)
+        .AddRowCoverage(piece.Text, row.X + piece.X, row.Y, area, coverage);
+  }
+  if (squeeze) SqueezeColumns(masks.Shaped, row.X, reach, masks.Glyphs);
+  return GrowRings(reach, frame, masks);
+}
+
+void DrawPlacedRowRepeated(TextEngine& engine, const ConversionSettings& settings, TLinePicture& picture,
+                           const TPlacedRow& row, int reach, const RowColors& colors) {
+  auto draw_all = [&](int dx, int dy, Pixel color) {
+    for (const TRowPiece& piece : row.Pieces) {
+      StyledEngine(engine, settings, piece.Style)
+          .DrawText(picture, row.X + piece.X + dx, row.Y + dy, piece.Text, color);
+    }
+  };
+  for (int dx = -reach; dx <= reach; ++dx) {
+    for (int dy = -reach; dy <= reach; ++dy) draw_all(dx, dy, colors.Outline);
+  }
+  for (int dx = -kAntialiasReach; dx <= kAntialiasReach; ++dx) {
+    for (int dy = -kAntialiasReach; dy <= kAntialiasReach; ++dy) draw_all(dx, dy, colors.Antialias);
+  }
+  draw_all(0, 0, colors.Text);
+}
+
+// The line's layout, reused from line to line; a line that cannot be laid out ends the run.
+const TBlockLayout& LayOutForRun(TextEngine& engine, const TSubtitleLine& line,
+                                 const ConversionSettings& settings, int height) {
+  thread_local TBlockLayout layout;
+  const TLayoutCheck check = LayOutBlocks(engine, line, settings, height, layout);
+  if (check.Problem == LayoutProblem::kRowTooWide) {
+    throw InputError("The row \"" + check.Row + "\" is too wide for the frame");
+  }
+  if (check.Problem == LayoutProblem::kTooTall) {
+    throw InputError("The subtitle has " + std::to_string(check.Rows) + " rows: more than the frame holds");
+  }
+  return layout;
+}
+
+}  // namespace
+
+void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout& layout,
+                   const ConversionSettings& settings, RenderMode mode) {
+  const RowColors colors = ColorsOf(settings);
+  const int reach = OutlineReach(settings);
+  const PixelRect frame{0, 0, picture.Width, picture.Height};
+  thread_local RingMasks masks;
+  for (const TPlacedRow& row : layout.Rows) {
+    // As for the design's rows, the repeated drawing knows no squeeze.
+    if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
+      DrawPlacedRowRepeated(engine, settings, picture, row, reach, colors);
+      continue;
+    }
+    const PixelRect visible = PlacedRowRings(engine, settings, row, reach, frame, masks);
+    if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
+  }
+}
+
+void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
+                        TLinePicture& picture, RenderMode mode) {
+  if (!UsesBlockDrawing(line, settings)) {
+    RenderSubtitleLine(engine, line.Text1, line.Text2, settings, picture, mode);
+    return;
+  }
+  const int height = FrameHeightForFps(settings.FpsText());
+  if (picture.Width != kFrameWidth || picture.Height != height) picture.Resize(kFrameWidth, height);
+  std::fill(picture.Pixels.begin(), picture.Pixels.end(), PixelFromColor(kKeyBlue));
+  const TBlockLayout& layout = LayOutForRun(engine, line, settings, height);
+  DrawBlockRows(engine, picture, layout, settings, mode);
+  picture.BandTop = layout.BandTop;
+  picture.BandHeight = layout.BandHeight;
+}
+
+void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
+                          TLineLayers& layers) {
+  if (!UsesBlockDrawing(line, settings)) {
+    RenderSubtitleLayers(engine, line.Text1, line.Text2, settings, layers);
+    return;
+  }
+  const int height = FrameHeightForFps(settings.FpsText());
+  const TBlockLayout& layout = LayOutForRun(engine, line, settings, height);
+  const RowColors colors = ColorsOf(settings);
+  const int reach = OutlineReach(settings);
+  const PixelRect frame{0, 0, kFrameWidth, height};
+
+  // One set of masks per row: the layers can only be sized once every row's reach is known.
+  thread_local std::vector<RingMasks> masks;
+  thread_local std::vector<PixelRect> visible;
+  if (masks.size() < layout.Rows.size()) masks.resize(layout.Rows.size());
+  visible.clear();
+  PixelRect held;
+  for (size_t i = 0; i < layout.Rows.size(); ++i) {
+    visible.push_back(PlacedRowRings(engine, settings, layout.Rows[i], reach, frame, masks[i]));
+    held = held.United(visible.back());
+  }
+  layers.Width = kFrameWidth;
+  layers.Height = height;
+  layers.Background = PixelFromColor(kKeyBlue);
+  layers.Colors[TLineLayers::kText] = colors.Text;
+  layers.Colors[TLineLayers::kAntialias] = colors.Antialias;
+  layers.Colors[TLineLayers::kOutline] = colors.Outline;
+  layers.Reset(held.Top, held.Height());
+  for (size_t i = 0; i < visible.size(); ++i) {
+    if (!visible[i].Empty()) PaintRowLayers(masks[i], visible[i], layers);
+  }
+  layers.BandTop = layout.BandTop;
+  layers.BandHeight = layout.BandHeight;
 }
 
 }  // namespace quilldeck

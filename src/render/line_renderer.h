@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "job/conversion_settings.h"
+#include "render/block_layout.h"
 #include "render/frame_geometry.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
 #include "render/text_engine.h"
+#include "subtitle/subtitle.h"
 
 namespace quilldeck {
 
@@ -39,6 +41,9 @@ void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::strin
                           const ConversionSettings& settings, TLineLayers& layers);
 
 // Measures both rows in the subtitle font and places them in a frame of `frame_height` rows.
+// The advance width a row of `width` takes once squeezed for a 16:9 frame (3/4 as wide).
+int SqueezedWidth(int width);
+
 TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_view text2,
                        const ConversionSettings& settings, int frame_height);
 
@@ -52,5 +57,18 @@ void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1,
 // first row, then of the second.
 void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
                       std::string_view text2, const TLineLayout& layout, const ConversionSettings& settings);
+
+// Lines drawn by their blocks (UsesBlockDrawing): every row of the layout, each row's styled pieces
+// taken together, a later row's rings over an earlier row.
+void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout& layout,
+                   const ConversionSettings& settings, RenderMode mode = RenderMode::kDilation);
+
+// The run's entry points by line: lines with blocks, or all lines when wrapping is on, are drawn by their
+// blocks; the others as Text1 and Text2, as above. A line whose rows cannot be laid out (the width check
+// refuses it before any run) throws InputError.
+void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
+                        TLinePicture& picture, RenderMode mode = RenderMode::kDilation);
+void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
+                          TLineLayers& layers);
 
 }  // namespace quilldeck

@@ -24,14 +24,24 @@ bool IsMark(hb_unicode_general_category_t category) {
          category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
+// A character that is drawn from the face of the one before it: a mark, a joiner, a variation selector.
+bool StaysWithPrevious(hb_unicode_funcs_t* unicode, uint32_t c) {
+  constexpr uint32_t kZeroWidthNonJoiner = 0x200C, kZeroWidthJoiner = 0x200D;
+  constexpr uint32_t kFirstSelector = 0xFE00, kLastSelector = 0xFE0F;
+  if (c == kZeroWidthNonJoiner || c == kZeroWidthJoiner) return true;
+  if (c >= kFirstSelector && c <= kLastSelector) return true;
+  return c >= kFirstMark && IsMark(hb_unicode_general_category(unicode, c));
+}
+
 }  // namespace
 
 RowShaper::RowShaper() : buffer_(hb_buffer_create()), words_(kMaxShapedWords, kWordBlockBytes) {}
 
 RowShaper::~RowShaper() = default;
 
-void RowShaper::SetFace(FT_Face face) {
+void RowShaper::SetFace(FT_Face face, FallbackFaces* fallback) {
   DropFace();
+  fallback_ = fallback;
   font_.reset(hb_ft_font_create_referenced(face));
   hb_ft_font_set_load_flags(font_.get(), kGlyphLoadFlags);
 }
@@ -48,7 +58,7 @@ std::span<const ShapedGlyph> RowShaper::Shape(std::string_view text) {
   row_glyphs_.clear();
   for (const BidiRun& run : runs_) {
     const hb_script_t script = RunScript(run);
-    if (!ShapeByWords(run, script)) {
+    if (!ShapeWithFallback(run) && !ShapeByWords(run, script)) {
       ShapeWhole(static_cast<unsigned>(run.Start), run.Length, run.RightToLeft, row_glyphs_);
     }
   }
@@ -59,23 +69,64 @@ std::span<const ShapedGlyph> RowShaper::Shape(std::string_view text) {
 // of them, at the end, belong to the last cluster. The whole row goes in as context, so that shaping at
 // the ends sees the neighbours. Without a script, HarfBuzz guesses it from the text.
 unsigned RowShaper::ShapeWhole(unsigned start, int length, bool right_to_left, std::vector<ShapedGlyph>& out,
-                               hb_script_t script) {
+                               hb_script_t script, hb_font_t* font, int face) {
   hb_buffer_t* buffer = buffer_.get();
   hb_buffer_clear_contents(buffer);
   hb_buffer_add_utf32(buffer, code_points_.data(), static_cast<int>(code_points_.size()), start, length);
   hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
   hb_buffer_guess_segment_properties(buffer);
-  hb_shape(font_.get(), buffer, nullptr, 0);
+  hb_shape(font != nullptr ? font : font_.get(), buffer, nullptr, 0);
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
   unsigned last_cluster_glyphs = 0;
   for (unsigned i = 0; i < count; ++i) {
-    out.push_back({infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
+    out.push_back(
+        {infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset, face});
     last_cluster_glyphs = infos[i].cluster == infos[count - 1].cluster ? last_cluster_glyphs + 1 : 0;
   }
   return last_cluster_glyphs;
+}
+
+// Shapes a run that holds characters the selected face lacks but another face has: the run is cut into
+// pieces by the face that draws each character (a mark, a joiner or a variation selector stays with the
+// character before it), each piece shaped in its own face with the whole row as context; the pieces of a
+// right-to-left run are laid out last first. False, with nothing appended, where the selected face holds
+// every character (or no other face holds the missing ones).
+bool RowShaper::ShapeWithFallback(const BidiRun& run) {
+  if (fallback_ == nullptr) return false;
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  piece_faces_.assign(static_cast<size_t>(run.Length), -1);
+  bool any = false;
+  int previous = -1;
+  for (int i = 0; i < run.Length; ++i) {
+    const uint32_t c = code_points_[static_cast<size_t>(run.Start + i)];
+    int face = previous;
+    if (!StaysWithPrevious(unicode, c)) {
+      hb_codepoint_t glyph = 0;
+      face = hb_font_get_nominal_glyph(font_.get(), c, &glyph) ? -1 : fallback_->SlotFor(c);
+      any = any || face >= 0;
+    }
+    piece_faces_[static_cast<size_t>(i)] = face;
+    previous = face;
+  }
+  if (!any) return false;
+  pieces_.clear();
+  for (int i = 0; i < run.Length;) {
+    int end = i + 1;
+    while (end < run.Length && piece_faces_[static_cast<size_t>(end)] == piece_faces_[static_cast<size_t>(i)])
+      ++end;
+    pieces_.push_back({i, end - i, piece_faces_[static_cast<size_t>(i)]});
+    i = end;
+  }
+  if (run.RightToLeft) std::reverse(pieces_.begin(), pieces_.end());
+  for (const Piece& piece : pieces_) {
+    hb_font_t* font = piece.Face < 0 ? font_.get() : fallback_->Font(piece.Face);
+    ShapeWhole(static_cast<unsigned>(run.Start + piece.Start), piece.Length, run.RightToLeft, row_glyphs_,
+               HB_SCRIPT_INVALID, font, piece.Face);
+  }
+  return true;
 }
 
 // The script HarfBuzz guesses for a run: that of its first character with a script of its own.

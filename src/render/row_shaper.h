@@ -15,6 +15,7 @@
 
 #include "render/bidi_runs.h"
 #include "render/bounded_cache.h"
+#include "render/font_fallback.h"
 
 namespace quilldeck {
 
@@ -24,6 +25,7 @@ struct ShapedGlyph {
   hb_position_t XAdvance = 0;
   hb_position_t XOffset = 0;
   hb_position_t YOffset = 0;
+  int Face = -1;  // -1: the selected face; else the fallback face of that number
 };
 
 class RowShaper {
@@ -31,8 +33,9 @@ class RowShaper {
   RowShaper();
   ~RowShaper();
 
-  // Shapes with `face` (sized already) from now on.
-  void SetFace(FT_Face face);
+  // Shapes with `face` (sized already) from now on; characters it lacks come from `fallback`'s faces
+  // where one holds them (none: drawn from `face`).
+  void SetFace(FT_Face face, FallbackFaces* fallback = nullptr);
   // Forgets the face and everything shaped in it.
   void DropFace();
 
@@ -61,12 +64,14 @@ class RowShaper {
   };
 
   unsigned ShapeWhole(unsigned start, int length, bool right_to_left, std::vector<ShapedGlyph>& out,
-                      hb_script_t script = HB_SCRIPT_INVALID);
+                      hb_script_t script = HB_SCRIPT_INVALID, hb_font_t* font = nullptr, int face = -1);
+  bool ShapeWithFallback(const BidiRun& run);
   hb_script_t RunScript(const BidiRun& run) const;
   bool ShapeByWords(const BidiRun& run, hb_script_t script);
   bool FontShapesWordsAlone(hb_script_t script);
 
   std::unique_ptr<hb_font_t, HbFontDeleter> font_;
+  FallbackFaces* fallback_ = nullptr;
   std::unique_ptr<hb_buffer_t, HbBufferDeleter> buffer_;
   BoundedCache<WordEntry> words_;
   // Per script of the face: whether words may be shaped alone (reading the font's lookups once rather than
@@ -79,6 +84,14 @@ class RowShaper {
   std::vector<BidiRun> runs_;
   std::vector<ShapedGlyph> row_glyphs_;
   std::vector<ShapedGlyph> word_glyphs_;
+  // A run cut into pieces by the face that draws them (ShapeWithFallback).
+  struct Piece {
+    int Start = 0;  // from the run's start
+    int Length = 0;
+    int Face = -1;
+  };
+  std::vector<int> piece_faces_;
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace quilldeck

@@ -10,6 +10,7 @@
 
 #include "render/bounded_cache.h"
 #include "render/font_faces.h"
+#include "render/font_fallback.h"
 #include "render/glyph_cache.h"
 #include "render/row_shaper.h"
 
@@ -55,7 +56,7 @@ uint8_t ClipByte(int x, uint8_t bits, const PixelRect& area) {
 // point into the glyph cache, so the glyphs go only with the rows (DropFontState).
 class TextEngine::Impl {
  public:
-  Impl() : rows_(kMaxShapedRows, kRowBlockBytes) {}
+  Impl() : fallback_(faces_.Library()), rows_(kMaxShapedRows, kRowBlockBytes) {}
 
   // Rows point into the glyph cache: they go first.
   ~Impl() { DropFontState(FontState::kGlyphs); }
@@ -65,7 +66,8 @@ class TextEngine::Impl {
     DropFontState(FontState::kSelection);
     face_ = faces_.Select(spec);
     glyphs_.SetFace(face_);
-    shaper_.SetFace(face_.Face);
+    fallback_.Select(spec, face_);
+    shaper_.SetFace(face_.Face, &fallback_);
     spec_ = spec;
     selected_ = true;
   }
@@ -98,6 +100,7 @@ class TextEngine::Impl {
 
   void RowCoverage(std::string_view text, int x, int y, const PixelRect& clip, int margin, BitMask& mask,
                    bool word_aligned);
+  void AddRowCoverage(std::string_view text, int x, int y, const PixelRect& clip, BitMask& mask);
   void DrawText(TLinePicture& picture, int x, int y, std::string_view text, Pixel color);
 
  private:
@@ -121,8 +124,11 @@ class TextEngine::Impl {
 
   const ShapedRow& Shaped(std::string_view text);
   ShapedRow LayOut(std::string_view text);
+  void OrCoverage(const ShapedRow& row, int x, int y, const PixelRect& area, BitMask& mask);
 
   FontFaces faces_;
+  // Faces for the characters the selected one lacks; opened with faces_' library, so declared after it.
+  FallbackFaces fallback_;
   GlyphCache glyphs_;
   RowShaper shaper_;
   bool selected_ = false;
@@ -160,7 +166,8 @@ ShapedRow TextEngine::Impl::LayOut(std::string_view text) {
   placed_.clear();
   FT_Pos pen = 0;
   for (const ShapedGlyph& shaped : shaper_.Shape(text)) {
-    const GlyphBitmap* glyph = glyphs_.Get(shaped.Glyph);
+    const GlyphBitmap* glyph =
+        shaped.Face < 0 ? glyphs_.Get(shaped.Glyph) : glyphs_.Get(fallback_.Setup(shaped.Face), shaped.Glyph);
     if (glyph->Rows > 0) {
       PlacedGlyph placed;
       placed.Glyph = glyph;
@@ -206,6 +213,19 @@ void TextEngine::Impl::RowCoverage(std::string_view text, int x, int y, const Pi
     grown.Left -= ((grown.Left % kBits) + kBits) % kBits;
   }
   mask.Reset(grown);
+  OrCoverage(row, x, y, area, mask);
+}
+
+void TextEngine::Impl::AddRowCoverage(std::string_view text, int x, int y, const PixelRect& clip,
+                                      BitMask& mask) {
+  if (text.empty()) return;
+  const ShapedRow& row = Shaped(text);
+  const PixelRect area = row.Ink.Shifted(x, y).Intersected(clip).Intersected(mask.Area());
+  if (!area.Empty()) OrCoverage(row, x, y, area, mask);
+}
+
+// ORs the row's glyph pixels at (x, y) that lie within `area` (inside the mask's area) into the mask.
+void TextEngine::Impl::OrCoverage(const ShapedRow& row, int x, int y, const PixelRect& area, BitMask& mask) {
   const PixelRect& mask_area = mask.Area();
   const int words = mask.WordsPerRow();
   for (const PlacedGlyph& placed : row.Glyphs) {
@@ -284,6 +304,9 @@ PixelRect TextEngine::InkBox(std::string_view utf8) {
 void TextEngine::RowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, int margin,
                              BitMask& mask, bool word_aligned) {
   impl_->RowCoverage(utf8, x, y, clip, margin, mask, word_aligned);
+}
+void TextEngine::AddRowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, BitMask& mask) {
+  impl_->AddRowCoverage(utf8, x, y, clip, mask);
 }
 void TextEngine::ShapeWholeRows(bool whole) {
   impl_->ShapeWholeRows(whole);

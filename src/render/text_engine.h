@@ -69,6 +69,10 @@ class TextEngine {
   void RowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, int margin, BitMask& mask,
                    bool word_aligned = false);
 
+  // ORs the row's glyph pixels drawn at (x, y) into `mask`, restricted to `clip` and the mask's area: a
+  // row of several styled pieces, each from the engine of its style, becomes one set of glyph pixels.
+  void AddRowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, BitMask& mask);
+
   // The platform's "draw text": sets every pixel the row's glyphs cover at (x, y) to `color`, paints
   // nothing else, clips at the picture's edges.
   void DrawText(TLinePicture& picture, int x, int y, std::string_view utf8, Pixel color);

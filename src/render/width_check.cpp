@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "render/block_layout.h"
+#include "render/frame_geometry.h"
 #include "render/line_renderer.h"
+#include "render/shared_screen.h"
 
 namespace quilldeck {
 
@@ -56,13 +59,45 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
       text1, text2, flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad));
 }
 
+void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
+                     UserFeedback& feedback, const TSubtitleLine& line, int index) {
+  thread_local TBlockLayout layout;
+  const TLayoutCheck check =
+      LayOutBlocks(engine, line, settings, FrameHeightForFps(settings.FpsText()), layout);
+  flags.WidthCheckPassed = check.Problem == LayoutProblem::kNone;
+  if (flags.WidthCheckPassed) return;
+  const TooLongWhen when = flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad;
+  if (check.Problem == LayoutProblem::kRowTooWide) {
+    // The usual message quotes the line's two rows; a row of a block is quoted on its own.
+    if (line.Blocks.empty()) {
+      feedback.ShowMessage(TooLongMessage(line.Text1, line.Text2, when));
+    } else {
+      feedback.ShowMessage(TooLongMessage(check.Row, "", when));
+    }
+    return;
+  }
+  std::string message = "Subtitle " + std::to_string(index);
+  if (line.SourceLine > 0) message += " (line " + std::to_string(line.SourceLine) + " of the file)";
+  message += " has " + std::to_string(check.Rows) + " rows: more than the frame holds. ";
+  message += flags.SubtitleReady ? "Please use a smaller font size."
+                                 : "Please correct the subtitle and reload it, or use a smaller font size.";
+  feedback.ShowMessage(message);
+}
+
 WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings,
                                      const TSubtitle& subtitle, JobFlags& flags, UserFeedback& feedback) {
-  const int count = subtitle.Count();
-  if (count == 0) return WidthCheckResult::kNothingChecked;
+  if (subtitle.Count() == 0) return WidthCheckResult::kNothingChecked;
+  // The lines as the run draws them: cues that share the screen are checked together.
+  std::vector<TSubtitleLine> shared_lines;
+  const bool shared = CombineSharedScreenLines(subtitle, shared_lines);
+  const int count = shared ? static_cast<int>(shared_lines.size()) : subtitle.Count();
   for (int i = 1; i <= count; ++i) {
-    const TSubtitleLine& line = subtitle.LineRef(i);
-    CheckLineWidth(engine, settings, flags, feedback, line.Text1, line.Text2);
+    const TSubtitleLine& line = shared ? shared_lines[static_cast<size_t>(i - 1)] : subtitle.LineRef(i);
+    if (UsesBlockDrawing(line, settings)) {
+      CheckLineLayout(engine, settings, flags, feedback, line, i);
+    } else {
+      CheckLineWidth(engine, settings, flags, feedback, line.Text1, line.Text2);
+    }
     if (!flags.WidthCheckPassed) {
       return flags.SubtitleReady ? WidthCheckResult::kRefusedAfterChange
                                  : WidthCheckResult::kRefusedAfterLoad;

@@ -34,6 +34,12 @@ bool LineFits(TextEngine& engine, const ConversionSettings& settings, std::strin
 void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
                     UserFeedback& feedback, std::string_view text1, std::string_view text2);
 
+// The same for a line drawn by its blocks (UsesBlockDrawing): refuses a row too wide (with wrapping on,
+// only a word too wide) with the usual "is too long" message, and a line whose rows do not fit in the frame's
+// height with a message naming the subtitle (`index`, 1-based) and its line in the file.
+void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
+                     UserFeedback& feedback, const TSubtitleLine& line, int index);
+
 enum class WidthCheckResult {
   kNothingChecked,      // the subtitle has no lines
   kAccepted,            // every line fits: SubtitleReady is set

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "job/conversion_settings.h"
 #include "ui/visit_url.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr int kClientWidth = 504;
 // Below the info box: the reading options, the options for DVD authors, then the buttons.
 constexpr int kReadingTop = 550;
-constexpr int kDvdTop = kReadingTop + 62;
+constexpr int kReadingHeight = 80;
+constexpr int kDvdTop = kReadingTop + kReadingHeight + 6;
 constexpr int kButtonsTop = kDvdTop + 104;
 constexpr int kClientHeight = kButtonsTop + 42;
 constexpr int kHeadingPixelHeight = 16;
@@ -138,7 +140,7 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   BitBtnClose->setDefault(true);
 
   GroupBoxReading = new QGroupBox(QStringLiteral("Subtitle files"), this);
-  GroupBoxReading->setGeometry(8, kReadingTop, kClientWidth - 16, 56);
+  GroupBoxReading->setGeometry(8, kReadingTop, kClientWidth - 16, kReadingHeight);
   CheckBoxReadRealWorldFiles =
       new QCheckBox(QStringLiteral("Read real-world subtitle files"), GroupBoxReading);
   CheckBoxReadRealWorldFiles->setToolTip(
@@ -159,6 +161,11 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
        QStringLiteral("KOI8-R")});
   ComboBoxEncoding->lineEdit()->setPlaceholderText(QStringLiteral("found from the file"));
   ComboBoxEncoding->setGeometry(340, 22, GroupBoxReading->width() - 352, 26);
+  CheckBoxWrapRows = new QCheckBox(QStringLiteral("Wrap long rows"), GroupBoxReading);
+  CheckBoxWrapRows->setToolTip(
+      QStringLiteral("Break a row too wide for the frame into balanced rows instead of refusing it"));
+  CheckBoxWrapRows->move(12, 52);
+  CheckBoxWrapRows->adjustSize();
   // The encoding only matters to the tolerant reader.
   ComboBoxEncoding->setEnabled(false);
   connect(CheckBoxReadRealWorldFiles, &QCheckBox::toggled, this, [this](bool on) {
@@ -171,6 +178,7 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
     if (checked) emit methodChanged(id);
   });
   connect(BitBtnClose, &QPushButton::clicked, this, &TFormColorOptions::BitBtnCloseClick);
+  connect(CheckBoxWrapRows, &QCheckBox::toggled, this, &TFormColorOptions::wrapRowsChanged);
   connect(BitBtnDownloadIfo, &QPushButton::clicked, this, &TFormColorOptions::BitBtnDownloadIfoClick);
 }
 
@@ -183,6 +191,11 @@ int TFormColorOptions::Method() const {
 
 void TFormColorOptions::SetMethod(int method) {
   if (method >= 0 && method < kMethodCount) buttons_[method]->setChecked(true);
+}
+
+void TFormColorOptions::SetWrapRows(bool wrap) {
+  const QSignalBlocker quiet(CheckBoxWrapRows);
+  CheckBoxWrapRows->setChecked(wrap);
 }
 
 void TFormColorOptions::ShowDvdOptions(const ConversionSettings& settings) {

@@ -35,6 +35,8 @@ class TFormColorOptions : public QDialog {
   bool TolerantReader() const;
   QString Encoding() const;
   void SetReading(bool tolerant, const QString& encoding);
+  // Ticks the "Wrap long rows" box without signalling a change (the settings are being shown).
+  void SetWrapRows(bool wrap);
 
   static QString DescriptionText(int method);
   static QString InfoText();
@@ -56,6 +58,7 @@ class TFormColorOptions : public QDialog {
   QGroupBox* GroupBoxReading = nullptr;
   QCheckBox* CheckBoxReadRealWorldFiles = nullptr;
   QComboBox* ComboBoxEncoding = nullptr;
+  QCheckBox* CheckBoxWrapRows = nullptr;
 
   void BitBtnCloseClick();
   void BitBtnDownloadIfoClick();
@@ -69,6 +72,8 @@ class TFormColorOptions : public QDialog {
   void dvdOptionsChanged();
   // The reading check box or the encoding changed (by the user or by SetReading).
   void readingChanged();
+  // The user ticked or cleared "Wrap long rows".
+  void wrapRowsChanged(bool wrap);
 
  private:
   std::array<QRadioButton*, 4> buttons_{};

@@ -61,6 +61,11 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
   connect(form_color_options_, &TFormColorOptions::methodChanged, this,
           [this](int method) { session_.Settings.Method = method; });
   connect(form_color_options_, &TFormColorOptions::refreshColorBoxes, this, &TFormMain::RefreshColorBoxes);
+  // Wrapping changes which lines fit: redraw and check the loaded lines again, as a font change does.
+  connect(form_color_options_, &TFormColorOptions::wrapRowsChanged, this, [this](bool wrap) {
+    session_.Settings.WrapRows = wrap;
+    ComboBoxFontSizeChange();
+  });
   connect(form_color_options_, &TFormColorOptions::dvdOptionsChanged, this, [this] {
     form_color_options_->TakeDvdOptions(session_.Settings);
     DrawSample();
@@ -142,6 +147,7 @@ void TFormMain::FormActivate() {
 void TFormMain::ActivateInteractive() {
   Guarded([this] { LoadSettings(session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->SetWrapRows(session_.Settings.WrapRows);
   form_color_options_->ShowDvdOptions(session_.Settings);
   form_color_options_->SetReading(session_.Settings.TolerantReader,
                                   QString::fromStdString(session_.Settings.Encoding));
@@ -154,6 +160,7 @@ void TFormMain::ActivateInteractive() {
 void TFormMain::ActivateUnattended() {
   const bool applied = Guarded([this] { ApplyFirstPortion(*parameters_, session_.Settings); });
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->SetWrapRows(session_.Settings.WrapRows);
   ShowSettings();
   if (!applied) return;
   open_dialog_sub_ = QString::fromStdString(session_.Settings.SubtitleFileName);
@@ -342,6 +349,7 @@ void TFormMain::BitBtnDefaultsClick() {
   Preview->resize(kFrameWidth, kPalFrameHeight);
   session_.Settings.ResetToDefaults();
   form_color_options_->SetMethod(session_.Settings.Method);
+  form_color_options_->SetWrapRows(session_.Settings.WrapRows);
   ShowSettings();
   LoadPreviewBackground();
   dock_picture_ = kPictureChevronDown;

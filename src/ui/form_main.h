@@ -131,6 +131,8 @@ class TFormMain : public QWidget, public UserFeedback {
   // Preview operations.
   void LoadPreviewBackground();
   void DrawPreviewLine(const std::string& text1, const std::string& text2);
+  // A line drawn by its blocks (all rows, wrapped where wrapping is on, placed by their alignment).
+  void DrawPreviewBlocks(const TSubtitleLine& line);
   // Refills the three colour lists for the colour options dialog's method, entries 1, 0 and 2.
   void RefreshColorBoxes();
 

@@ -56,6 +56,28 @@ void TFormMain::DrawPreviewLine(const std::string& text1, const std::string& tex
   });
 }
 
+void TFormMain::DrawPreviewBlocks(const TSubtitleLine& line) {
+  LoadPreviewBackground();
+  Guarded([&] {
+    const ConversionSettings& settings = session_.Settings;
+    TBlockLayout layout;
+    const TLayoutCheck check =
+        LayOutBlocks(session_.Engine(), line, settings, preview_image_.height(), layout);
+    if (check.Problem == LayoutProblem::kRowTooWide) {
+      ShowMessage(TooLongMessage(check.Row, "", TooLongWhen::kPreview));
+      return;
+    }
+    if (check.Problem == LayoutProblem::kTooTall) {
+      ShowMessage("The subtitle has " + std::to_string(check.Rows) + " rows: more than the frame holds.");
+      return;
+    }
+    TLinePicture picture = PictureFromImage(preview_image_);
+    DrawBlockRows(session_.Engine(), picture, layout, settings);
+    preview_image_ = ImageFromPicture(picture);
+    ShowPreviewImage();
+  });
+}
+
 void TFormMain::DrawSample() {
   DrawPreviewLine(std::string(kSampleRow1), std::string(kSampleRow2));
 }
@@ -66,7 +88,11 @@ void TFormMain::ShowSelectedLine() {
   // No row selected, or a list that no longer matches the subtitle: keep what the preview shows.
   if (subtitle == nullptr || row < 0 || row >= subtitle->Count()) return;
   const TSubtitleLine& line = subtitle->LineRef(row + 1);
-  DrawPreviewLine(line.Text1, line.Text2);
+  if (UsesBlockDrawing(line, session_.Settings)) {
+    DrawPreviewBlocks(line);
+  } else {
+    DrawPreviewLine(line.Text1, line.Text2);
+  }
 }
 
 void TFormMain::ListBoxPreviewClick() {

@@ -14,6 +14,7 @@
 #include "job/number_text.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
+#include "render/shared_screen.h"
 #include "render/width_check.h"
 #include "subtitle/text_lines.h"
 #include "subtitle/tolerant_reader.h"
@@ -28,9 +29,6 @@
 namespace quilldeck {
 namespace {
 
-// A subtitle that overlaps or touches the next one ends this long before the next one begins.
-constexpr double kOverlapGapMs = 50.0;
-
 // The packs gathered before they go to the .sub file in one write. Larger batches save few system calls
 // and spread the heap over more fresh memory, which costs more than the calls on a virtual machine.
 constexpr size_t kPackBatchBytes = size_t{128} << 10;
@@ -41,7 +39,6 @@ constexpr int kListedShortenings = 20;
 constexpr std::string_view kMsgAborted = "Operation Aborted";
 constexpr std::string_view kMsgNotReady = "Please load a Srt/Sub/Txt subtitle.";
 constexpr std::string_view kMsgTooWide = "Please use smaller font.";
-
 
 }  // namespace
 
@@ -109,20 +106,24 @@ double ConversionSession::DurationMs(double start_ms, double end_ms, std::option
 
 const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double duration_ms,
                                                           const DrawingColors& colors) {
-  const TSubtitleLine& line = subtitle_->LineRef(index);
+  const TSubtitleLine& line = DrawnLine(index);
   if (OnLineRendered || Mode != RenderMode::kDilation) {
-    RenderSubtitleLine(*engine_, line.Text1, line.Text2, Settings, picture_, Mode);
+    RenderSubtitleLine(*engine_, line, Settings, picture_, Mode);
     if (OnLineRendered) OnLineRendered(picture_);
     ClampBandToFrame(picture_);
     EncodeSubPicture(picture_, colors, duration_ms, unit_);
   } else {
     // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
-    RenderSubtitleLayers(*engine_, line.Text1, line.Text2, Settings, layers_);
+    RenderSubtitleLayers(*engine_, line, Settings, layers_);
     ClampBandToFrame(layers_);
     EncodeSubPicture(layers_, colors, duration_ms, unit_);
   }
   if (Settings.Forced) MarkUnitForced(unit_);
   return unit_;
+}
+
+const TSubtitleLine& ConversionSession::DrawnLine(int index) const {
+  return drawn_lines_.empty() ? subtitle_->LineRef(index) : drawn_lines_[static_cast<size_t>(index - 1)];
 }
 
 RunOutcome ConversionSession::Start() {
@@ -168,7 +169,12 @@ void ConversionSession::RequestStop() {
 
 void ConversionSession::Generate() {
   const TSubtitle& subtitle = *subtitle_;
-  const int count = subtitle.Count();
+  // Cues that start together are drawn together for their shared time (the 50 ms cut would give the
+  // first none); the list then differs from the loaded one.
+  drawn_lines_.clear();
+  CombineSharedScreenLines(subtitle, drawn_lines_);
+  const int count = drawn_lines_.empty() ? subtitle.Count() : static_cast<int>(drawn_lines_.size());
+  auto line_at = [this](int i) -> const TSubtitleLine& { return DrawnLine(i); };
   progress_maximum_ = count - 1;
   feedback_.SetProgress(progress_position_, progress_maximum_);
 
@@ -211,12 +217,15 @@ void ConversionSession::Generate() {
       ++progress_position_;
       feedback_.SetProgress(progress_position_, progress_maximum_);
 
-      const TSubtitleLine& line = subtitle.LineRef(i);
+      const TSubtitleLine& line = line_at(i);
       const double start_ms = ParseDouble(line.StartMs);
-      const double wanted_ms = DurationMs(subtitle, i);
+      const std::optional<double> next_start =
+          i < count ? std::optional<double>(ParseDouble(line_at(i + 1).StartMs)) : std::nullopt;
+      const double wanted_ms = DurationMs(start_ms, ParseDouble(line.EndMs), next_start);
       const double duration_ms = ClampDisplayMs(wanted_ms);
       if (duration_ms != wanted_ms && ++shortened_count <= kListedShortenings) {
-        shortened += (shortened.empty() ? "" : "\r\n") + ShortenedDisplayNote(line, i, wanted_ms, duration_ms);
+        shortened +=
+            (shortened.empty() ? "" : "\r\n") + ShortenedDisplayNote(line, i, wanted_ms, duration_ms);
       }
       EncodeLine(i, duration_ms, colors);
 

@@ -89,7 +89,7 @@ class ConversionSession {
   // ChangeExt of SubtitleFileName, moved into OutputDir when one is set; OutputStem + ending when set.
   std::string OutputName(const std::string& new_ending) const;
 
-  // Draws line `index` (1-based) of the loaded subtitle and codes it as a sub-picture unit, with the
+  // Draws line `index` (1-based) of the lines as drawn and codes it as a sub-picture unit, with the
   // forced-display command when Settings.Forced is on. The picture goes to OnLineRendered first when one
   // is set. The unit lives until the next call.
   const std::vector<uint8_t>& EncodeLine(int index, double duration_ms, const DrawingColors& colors);
@@ -103,11 +103,15 @@ class ConversionSession {
 
  private:
   void Generate();
+  const TSubtitleLine& DrawnLine(int index) const;
 
   UserFeedback& feedback_;
   std::unique_ptr<TextEngine> own_engine_;
   TextEngine* engine_;
   std::unique_ptr<TSubtitle> subtitle_;
+  // The lines as drawn: during a run, the loaded lines with the cues that share the screen combined;
+  // empty where they are the loaded lines.
+  std::vector<TSubtitleLine> drawn_lines_;
   bool run_stopped_ = true;
   int progress_position_ = 0;
   int progress_maximum_ = 0;

@@ -287,8 +287,14 @@ TEST_F(CliTest, DecodedBitmapEqualsTheRenderedBand) {
   settings.Method = kMethodPc;
   settings.RefreshColorBoxes();
   settings.SelectColorOutline(4);
+  settings.WrapRows = true;  // as convert draws
+  // The line as the reader gives it: the <i> span italic.
+  TSubtitleLine line;
+  line.Blocks = {TTextBlock{
+      {{TTextSpan{"Quilldeck Ag", 0}}, {TTextSpan{"second", kStyleItalic}, TTextSpan{" row", 0}}}}};
   TextEngine engine;
-  const TLinePicture picture = RenderSubtitleLine(engine, "Quilldeck Ag", "second row", settings);
+  TLinePicture picture;
+  RenderSubtitleLine(engine, line, settings, picture);
   const DrawingColors colors = DrawingColorsOf(settings);
   int differences = 0, text_pixels = 0;
   for (int y = 0; y < picture.Height; ++y) {

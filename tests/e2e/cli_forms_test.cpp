@@ -187,8 +187,9 @@ std::vector<double> DisplayEnds(const fs::path& dir, const std::string& idx) {
   return ends;
 }
 
-// Two cues with one start: the first cannot show for a negative time; it shows for none instead of
-// twelve minutes, and the warning names its line. A cue longer than a unit can hold is cut to the most.
+// Two cues with one start share the screen: both are drawn together until the first ends, the second then
+// alone, so neither is cut to a negative (twelve minutes once wrapped) or empty time. A cue longer than a
+// unit can hold is cut to the most, and the warning names its line.
 TEST_F(CliFormsTest, DisplayTimesNeverExceedTheirCue) {
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe missing";
   WriteFile(dir_ / "same.srt",
@@ -204,13 +205,13 @@ TEST_F(CliFormsTest, DisplayTimesNeverExceedTheirCue) {
             : Cli({"same.srt", "Arial", "1", "0", "20", "0", "30", "-4", "1", "1", "0", "2", "41", "2", "2"}),
         dir_);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find("same.srt: line 2: shown for 0 ms instead of -50 ms"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("shown for 0 ms"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("same.srt: line 10: shown for 745643 ms instead of 1190000 ms"), std::string::npos)
         << r.err;
     const std::vector<double> ends = DisplayEnds(dir_, "same.idx");
     ASSERT_EQ(ends.size(), 3u);
-    EXPECT_EQ(ends[0], 0);
-    EXPECT_NEAR(ends[1], 2000, 12);  // one tick is 11.4 ms
+    EXPECT_NEAR(ends[0], 950, 12);   // both, until 50 ms before the second's own part; one tick is 11.4 ms
+    EXPECT_NEAR(ends[1], 1000, 12);  // the second alone
     EXPECT_NEAR(ends[2], 745642, 12);
   }
 }

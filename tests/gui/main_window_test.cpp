@@ -210,6 +210,36 @@ void MainWindowTest::SettingsFileThatCannotBeWrittenIsReportedAndWindowCloses() 
   QCOMPARE(rec_->errors.size(), 1);
 }
 
+// Off by default: a row too wide is refused as ever. Ticked in Options: the same file loads, its row
+// wrapped in the preview, and the choice is stored for the next start.
+void MainWindowTest::WrapLongRowsOptionLetsAWideRowThroughAndIsStored() {
+  StartWithDefaults();
+  const QString wide =
+      WriteSrt(Path("wide.srt"),
+               {{"An ordinary subtitle row of ordinary words that runs on far too long for the frame", ""}});
+  Load(wide);
+  QVERIFY(!form_->Flags().SubtitleReady);
+  QCOMPARE(rec_->boxes.size(), 1);
+  QVERIFY(rec_->boxes[0].contains("is too long"));
+
+  rec_->Clear();
+  form_->FormColorOptions().CheckBoxWrapRows->setChecked(true);
+  QVERIFY(form_->Settings().WrapRows);
+  Load(wide);
+  QVERIFY(form_->Flags().SubtitleReady);
+  QCOMPARE(rec_->boxes, QStringList{kLoadedMessage});
+  rec_->Clear();
+  form_->ListBoxPreviewClick();
+  QVERIFY(rec_->boxes.isEmpty());
+
+  form_->close();
+  QVERIFY(ReadAll(kSettingsFile).contains("WrapLongRows=1"));
+  Create();
+  form_->FormActivate();
+  QVERIFY(form_->Settings().WrapRows);
+  QVERIFY(form_->FormColorOptions().CheckBoxWrapRows->isChecked());
+}
+
 void MainWindowTest::BatchRefusesInOrderThenAppendsTwoJobsToOneFile() {
   StartWithDefaults();
   form_->BitBtnAddBatch->click();

@@ -149,6 +149,7 @@ class MainWindowTest : public QObject {
   void ClosingDuringARunAbortsItAndStillSaves();
   void SettingsAreWrittenOnCloseAndReadBack();
   void SettingsFileThatCannotBeWrittenIsReportedAndWindowCloses();
+  void WrapLongRowsOptionLetsAWideRowThroughAndIsStored();
   void BatchRefusesInOrderThenAppendsTwoJobsToOneFile();
   void OffsetSlidersRedrawTheSampleBeforeASubtitleIsReady();
   void PreviewShowsTheClickedRowWithTheOutputsRenderer();

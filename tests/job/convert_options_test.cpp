@@ -36,6 +36,7 @@ TEST(ConvertOptions, DefaultsAreTheWindowsExceptThePcMethod) {
   EXPECT_EQ(s.ColorText.ItemIndex, defaults.ColorText.ItemIndex);
   EXPECT_EQ(s.ColorOutline.ItemIndex, defaults.ColorOutline.ItemIndex);
   EXPECT_EQ(s.ColorAntialias.ItemIndex, defaults.ColorAntialias.ItemIndex);
+  EXPECT_TRUE(s.WrapRows);  // convert wraps long rows unless told not to
 }
 
 TEST(ConvertOptions, OptionsReachTheirSettings) {
@@ -44,6 +45,7 @@ TEST(ConvertOptions, OptionsReachTheirSettings) {
   o.Lang = "en";
   o.Font = "Times New Roman";
   o.Bold = o.StrikeOut = true;
+  o.NoWrap = true;
   o.Align = "right";
   o.Outline = 2;
   o.Method = "safe";
@@ -54,6 +56,7 @@ TEST(ConvertOptions, OptionsReachTheirSettings) {
   EXPECT_EQ(s.LanguageCode(), "en");
   EXPECT_EQ(s.FontName, "Times New Roman");
   EXPECT_EQ(s.FontStyle, kStyleBold | kStyleStrikeOut);
+  EXPECT_FALSE(s.WrapRows);
   EXPECT_EQ(s.AlignText(), "right");
   EXPECT_EQ(s.OutlineWidthPixels(), 2);
   EXPECT_EQ(s.Method, kMethodPcDvdSafe);

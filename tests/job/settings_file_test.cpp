@@ -67,6 +67,7 @@ TEST_F(SettingsFileTest, SaveAndLoadRoundTrip) {
   saved.SelectColorText(6);
   saved.ImagePALPath = "/pictures/my pal.bmp";
   saved.ImageNTSCPath = " /pictures/ntsc.bmp ";
+  saved.WrapRows = true;
   SaveSettings(saved, path_);
 
   ConversionSettings loaded;
@@ -82,6 +83,7 @@ TEST_F(SettingsFileTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(loaded.Align, 2);
   EXPECT_EQ(loaded.OutlineWidth, 0);
   EXPECT_EQ(loaded.Method, kMethodPcDvdSafe);
+  EXPECT_TRUE(loaded.WrapRows);
   EXPECT_EQ(loaded.ImagePALPath, "/pictures/my pal.bmp");
   EXPECT_EQ(loaded.ImageNTSCPath, " /pictures/ntsc.bmp ");
   // The stored indices land in the boxes as they stand (the standard list of a fresh record)...

@@ -47,7 +47,11 @@ TEST(PlaceLine, Table) {
        30,
        {355, 475, 355, 509, 474, 70}},
       {"empty second row", 576, "center", 30, -4, 200, 30, 0, 0, {260, 476, 360, 480, 476, 40}},
-      {"empty first row", 576, "center", 30, -4, 0, 0, 200, 30, {360, 506, 260, 540, 506, 40}},
+      // The band reaches the bottom of the only row, not the 40 rows two rows would give.
+      {"empty first row", 576, "center", 30, -4, 0, 0, 200, 30, {360, 506, 260, 540, 506, 64}},
+      // One row with an overlap above 6: H1 - OffsetOr + 6 = 26 would cut the row's last 4 rows.
+      {"one row, overlap 10", 576, "center", 30, 10, 200, 30, 0, 0, {260, 476, 360, 466, 476, 30}},
+      {"one row, overlap 10, odd top", 576, "center", 31, 10, 200, 30, 0, 0, {260, 475, 360, 465, 474, 31}},
       {"both rows empty", 576, "center", 30, 10, 0, 0, 0, 0, {360, 506, 360, 496, 506, -4}},
       {"overlapping rows", 576, "center", 30, 10, 100, 30, 100, 30, {310, 476, 310, 496, 476, 56}},
       {"center drops the half pixel left",

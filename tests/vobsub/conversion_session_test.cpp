@@ -207,10 +207,10 @@ TEST_F(ConversionSessionTest, DisplayTimesBeyondAUnitAreCutAndNamed) {
   Load(path.string());
   session_.Start();
   ASSERT_EQ(session_.LastOutcome(), RunOutcome::kCompleted);
-  // The note, then the help file's text as after every run in the window.
+  // The note, then the help file's text as after every run in the window. The two cues with one start
+  // share the screen for their common second, so neither is named.
   ASSERT_EQ(feedback_.messages.size(), 2u);
   EXPECT_EQ(feedback_.messages[0],
-            "line 2: shown for 0 ms instead of -50 ms: the next subtitle starts too soon\r\n"
             "line 10: shown for 0 ms instead of -4000 ms: its end comes before its start\r\n"
             "line 14: shown for 745643 ms instead of 1790000 ms, the longest a DVD subtitle can stay");
 }

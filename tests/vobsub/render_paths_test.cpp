@@ -48,6 +48,7 @@ std::string FilmText() {
       {"|||||||||||||||||||||||||||||||", "WWWWWWWWWWWWWWWWWWWWWW"},
       {"a", "b"},
       {"Commas, dots... and (brackets)!", "\"Quotes\" and 'apostrophes'"},
+      {"A long row of ordinary words that the frame cannot hold in one piece at all", "and a second"},
   };
   std::string text;
   int n = 0;
@@ -104,6 +105,7 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
     int align, fps;
     int text_color, outline_color, antialias_color;
     bool anamorphic = false;
+    bool wrap = false;
   } const cases[] = {
       {"defaults", "Arial", 20, 0, 1, 30, -4, 0, 2, 2, 0, 1},
       {"bold italic underline, rows collide", "DejaVu Sans", 24, kStyleBold | kStyleItalic | kStyleUnderline,
@@ -116,6 +118,11 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
       {"below the bottom edge, large", "Arial", 48, 0, 2, -20, -14, 0, 3, 2, 0, 1},
       {"16:9, italic, left aligned", "DejaVu Sans", 24, kStyleItalic, 2, 30, -4, 1, 2, 2, 0, 1, true},
       {"16:9, larger than the frame", "Arial", 72, kStyleUnderline, 1, 30, -4, 0, 3, 2, 0, 1, true},
+      {"wrapped rows", "Arial", 20, 0, 2, 30, -4, 0, 2, 2, 0, 1, false, true},
+      {"wrapped rows, italic, overlap 10, NTSC", "DejaVu Sans", 20, kStyleItalic, 1, 0, 10, 1, 4, 2, 0, 1,
+       false, true},
+      {"wrapped rows, 16:9, italic, right aligned", "DejaVu Sans", 24, kStyleItalic, 2, 30, -4, 2, 2, 2, 0, 1,
+       true, true},
   };
   const fs::path dir = fs::temp_directory_path() / "quilldeck_render_paths";
   fs::remove_all(dir);
@@ -137,6 +144,7 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
     s.SelectColorOutline(c.outline_color);
     s.SelectColorAntialias(c.antialias_color);
     s.Anamorphic = c.anamorphic;
+    s.WrapRows = c.wrap;
     const Outputs layers = Convert(dir, s, Path::kLayers);
     const Outputs portable = Convert(dir, s, Path::kPortableLayers);
     const Outputs picture = Convert(dir, s, Path::kPicture);
