@@ -37,15 +37,19 @@ void GlyphCache::SetFace(const FaceSetup& face) {
   face_ = face.Face;
   embolden_ = face.Embolden;
   face_key_ = {face.FaceId, face.Info.EmPixels, face.Info.SyntheticBold, face.Info.SyntheticItalic, 0};
+  recent_.fill({});
 }
 
 const GlyphBitmap* GlyphCache::Get(uint32_t glyph_id) {
+  Recent& recent = recent_[glyph_id % recent_.size()];
+  if (recent.Glyph != nullptr && recent.GlyphId == glyph_id) return recent.Glyph;
   Key key = face_key_;
   key.GlyphId = glyph_id;
   const uint64_t hash = key.Hash();
-  if (const Entry* known = glyphs_.Find(hash, [&](const Entry& e) { return e.Id == key; }))
-    return &known->Glyph;
-  return &glyphs_.Insert(hash, Entry{key, Render(glyph_id)})->Glyph;
+  const Entry* entry = glyphs_.Find(hash, [&](const Entry& e) { return e.Id == key; });
+  if (entry == nullptr) entry = glyphs_.Insert(hash, Entry{key, Render(glyph_id)});
+  recent = {glyph_id, &entry->Glyph};
+  return recent.Glyph;
 }
 
 // Hinting can leave blank rows in a bitmap (a space may come back as a blank box); they cover nothing,
