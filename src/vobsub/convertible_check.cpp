@@ -73,7 +73,12 @@ void CheckConvertibleLine(const TSubtitleLine& line, int index) {
   for (const std::string* row : {&line.Text1, &line.Text2, &line.Text3}) CheckRow(*row, line, index);
   for (const TTextBlock& block : line.Blocks) {
     for (const TStyledRow& row : block.Rows) {
+      // Nearly every row is short enough in bytes already: only a long one is joined and counted.
+      size_t bytes = 0;
+      for (const TTextSpan& span : row) bytes += span.Text.size();
+      if (bytes <= kMaxRowCharacters) continue;
       std::string text;
+      text.reserve(bytes);
       for (const TTextSpan& span : row) text += span.Text;
       CheckRow(text, line, index);
     }
