@@ -201,6 +201,17 @@ void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view
   engine.DrawText(picture, x, y, text, colors.Text);
 }
 
+// Empty layers of a frame `height` rows high, in the line's colours, holding the rows of `held`.
+void StartLayers(TLineLayers& layers, int height, const RowColors& colors, const PixelRect& held) {
+  layers.Width = kFrameWidth;
+  layers.Height = height;
+  layers.Background = PixelFromColor(kKeyBlue);
+  layers.Colors[TLineLayers::kText] = colors.Text;
+  layers.Colors[TLineLayers::kAntialias] = colors.Antialias;
+  layers.Colors[TLineLayers::kOutline] = colors.Outline;
+  layers.Reset(held.Top, held.Height());
+}
+
 }  // namespace
 
 int SqueezedWidth(int width) {
@@ -282,13 +293,7 @@ void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::strin
       RowRings(engine, text2, layout.Row2X, layout.Row2Y, reach, frame, second_masks, squeeze);
   const PixelRect held = first.United(second);
 
-  layers.Width = kFrameWidth;
-  layers.Height = height;
-  layers.Background = PixelFromColor(kKeyBlue);
-  layers.Colors[TLineLayers::kText] = colors.Text;
-  layers.Colors[TLineLayers::kAntialias] = colors.Antialias;
-  layers.Colors[TLineLayers::kOutline] = colors.Outline;
-  layers.Reset(held.Top, held.Height());
+  StartLayers(layers, height, colors, held);
   if (!first.Empty()) PaintRowLayers(first_masks, first, layers);
   if (!second.Empty()) PaintRowLayers(second_masks, second, layers);
   layers.BandTop = layout.BandTop;
@@ -431,13 +436,7 @@ void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, const C
     visible.push_back(PlacedRowRings(engine, settings, layout.Rows[i], reach, frame, masks[i]));
     held = held.United(visible.back());
   }
-  layers.Width = kFrameWidth;
-  layers.Height = height;
-  layers.Background = PixelFromColor(kKeyBlue);
-  layers.Colors[TLineLayers::kText] = colors.Text;
-  layers.Colors[TLineLayers::kAntialias] = colors.Antialias;
-  layers.Colors[TLineLayers::kOutline] = colors.Outline;
-  layers.Reset(held.Top, held.Height());
+  StartLayers(layers, height, colors, held);
   for (size_t i = 0; i < visible.size(); ++i) {
     if (!visible[i].Empty()) PaintRowLayers(masks[i], visible[i], layers);
   }
