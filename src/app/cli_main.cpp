@@ -25,6 +25,7 @@
 #include "job/conversion_settings.h"
 #include "job/convert_options.h"
 #include "job/errors.h"
+#include "job/file_io.h"
 #include "job/number_text.h"
 #include "job/user_feedback.h"
 #include "app/remembered_fonts.h"
@@ -114,11 +115,15 @@ class StandardInputCopy {
     const size_t text = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     const bool frame_based = bytes.size() > text && bytes[text] == '{';
     path_ = (dir_ / (frame_based ? "stdin.txt" : "stdin.srt")).string();
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    if (file == nullptr) throw FileErrorFromErrno(path_, errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int saved = errno;
-    if (std::fclose(file) != 0 || !written) throw FileErrorFromErrno(path_, written ? errno : saved);
+    try {
+      OutputFile file(path_);
+      file.Write(bytes);
+      file.Close();
+    } catch (...) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
+      throw;
+    }
   }
   ~StandardInputCopy() {
     std::error_code ec;

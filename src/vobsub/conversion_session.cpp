@@ -19,7 +19,6 @@
 #include "subtitle/text_lines.h"
 #include "subtitle/tolerant_reader.h"
 #include "vobsub/convertible_check.h"
-#include "vobsub/forced_display.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
 #include "vobsub/palette.h"
@@ -111,14 +110,13 @@ const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double dura
     RenderSubtitleLine(*engine_, line, Settings, picture_, Mode);
     if (OnLineRendered) OnLineRendered(picture_);
     ClampBandToFrame(picture_);
-    EncodeSubPicture(picture_, colors, duration_ms, unit_);
+    EncodeSubPicture(picture_, colors, duration_ms, unit_, Settings.Forced);
   } else {
     // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
     RenderSubtitleLayers(*engine_, line, Settings, layers_);
     ClampBandToFrame(layers_);
-    EncodeSubPicture(layers_, colors, duration_ms, unit_);
+    EncodeSubPicture(layers_, colors, duration_ms, unit_, Settings.Forced);
   }
-  if (Settings.Forced) MarkUnitForced(unit_);
   return unit_;
 }
 

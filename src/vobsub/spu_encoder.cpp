@@ -26,7 +26,8 @@ constexpr size_t kUnitHeaderSize = 4;
 // area (7), field offsets (5), end (1).
 constexpr size_t kShowSequenceTail = 22;
 constexpr size_t kHideSequenceSize = 6;                                     // delay, next offset, stop, end
-constexpr size_t kControlSize = kShowSequenceTail + kHideSequenceSize + 1;  // + the odd-length pad
+// + the forced start and the odd-length pad
+constexpr size_t kControlSize = kShowSequenceTail + 1 + kHideSequenceSize + 1;
 
 // The display area holds four 12-bit numbers.
 constexpr int kMaxAreaCoordinate = 0xFFF;
@@ -110,9 +111,10 @@ std::array<size_t, 2> WriteFields(UnitWriter& unit, int64_t band_top, int64_t ro
 // The show sequence, from its delay (0: at the time stamp) to its end code; `hide_sequence` is where the
 // next one starts.
 void WriteShowSequence(UnitWriter& unit, size_t hide_sequence, int64_t band_top, int64_t rows,
-                       const std::array<size_t, 2>& field_offsets) {
+                       const std::array<size_t, 2>& field_offsets, bool forced) {
   unit.U16(0);  // delay
   unit.U16(hide_sequence);
+  if (forced) unit.Byte(kCmdForcedStartDisplay);
   unit.Byte(kCmdStartDisplay);
   unit.Byte(kCmdSetColor);
   unit.Bytes(std::begin(kColorSelection), std::end(kColorSelection));
@@ -149,8 +151,8 @@ void FillHeader(UnitWriter& unit, size_t show_sequence) {
 
 // The unit around the band's rows; `code_row(y, writer)` codes frame row y.
 template <typename CodeRowFn>
-void EncodeUnit(int band_top_row, int band_height, double duration_ms, std::vector<uint8_t>& bytes,
-                const CodeRowFn& code_row) {
+void EncodeUnit(int band_top_row, int band_height, double duration_ms, bool forced,
+                std::vector<uint8_t>& bytes, const CodeRowFn& code_row) {
   const int64_t band_top = band_top_row;
   const int64_t rows = std::min<int64_t>(std::max(band_height, 0), kMaxCodedRows);
   bytes.clear();
@@ -162,7 +164,8 @@ void EncodeUnit(int band_top_row, int band_height, double duration_ms, std::vect
   const std::array<size_t, 2> field_offsets = WriteFields(unit, band_top, rows, code_row);
   // The show sequence's delay field (0) also closes the pixel data as one more empty line.
   const size_t show_sequence = unit.Offset();
-  WriteShowSequence(unit, show_sequence + kEndOfLine + kShowSequenceTail, band_top, rows, field_offsets);
+  const size_t hide_sequence = show_sequence + kEndOfLine + (forced ? 1 : 0) + kShowSequenceTail;
+  WriteShowSequence(unit, hide_sequence, band_top, rows, field_offsets, forced);
   WriteHideSequence(unit, duration_ms);
   WritePad(unit);
   FillHeader(unit, show_sequence);
@@ -171,25 +174,25 @@ void EncodeUnit(int band_top_row, int band_height, double duration_ms, std::vect
 }  // namespace
 
 void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit) {
+                      std::vector<uint8_t>& unit, bool forced) {
   CheckSubPictureWidth(picture.Width);
   const PixelClassifier classify(colors);
-  EncodeUnit(picture.BandTop, picture.BandHeight, duration_ms, unit,
+  EncodeUnit(picture.BandTop, picture.BandHeight, duration_ms, forced, unit,
              [&](int64_t y, NibbleWriter& writer) { CodePictureRow(picture, y, classify, writer); });
 }
 
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit) {
+                      std::vector<uint8_t>& unit, bool forced) {
   CheckSubPictureWidth(layers.Width);
   const LayerRowCoder row_coder(layers, PixelClassifier(colors));
-  EncodeUnit(layers.BandTop, layers.BandHeight, duration_ms, unit,
+  EncodeUnit(layers.BandTop, layers.BandHeight, duration_ms, forced, unit,
              [&](int64_t y, NibbleWriter& writer) { row_coder.Code(y, writer); });
 }
 
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
-                                      double duration_ms) {
+                                      double duration_ms, bool forced) {
   std::vector<uint8_t> unit;
-  EncodeSubPicture(picture, colors, duration_ms, unit);
+  EncodeSubPicture(picture, colors, duration_ms, unit, forced);
   return unit;
 }
 

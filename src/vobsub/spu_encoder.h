@@ -17,6 +17,9 @@ namespace quilldeck {
 inline constexpr int kSubPictureWidth = simd::kRowPixels;
 
 // Display control commands of a sub-picture unit.
+// Shown even while the viewer has subtitles switched off (foreign-language lines within a film); it leads
+// the first sequence, before the ordinary start.
+inline constexpr uint8_t kCmdForcedStartDisplay = 0x00;
 inline constexpr uint8_t kCmdStartDisplay = 0x01;
 inline constexpr uint8_t kCmdStopDisplay = 0x02;
 inline constexpr uint8_t kCmdSetColor = 0x03;         // 2 bytes: palette entries of values 3, 2 / 1, 0
@@ -34,14 +37,14 @@ inline constexpr uint8_t kContrastSelection[2] = {0xFF, 0xF0};
 uint16_t DisplayDelay(double duration_ms);
 
 // The whole unit. Rows of the band outside the picture are never read: they code as background.
-// `unit` is reused (cleared first).
+// `unit` is reused (cleared first). A `forced` unit starts with the forced start-display command.
 void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit);
+                      std::vector<uint8_t>& unit, bool forced = false);
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
-                                      double duration_ms);
+                                      double duration_ms, bool forced = false);
 // The same unit coded straight from layer masks; the bytes equal those of the picture the layers
 // stand for.
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit);
+                      std::vector<uint8_t>& unit, bool forced = false);
 
 }  // namespace quilldeck

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "job/errors.h"
 #include "render/text_engine.h"
 #include "test_bytes.h"
-#include "vobsub/forced_display.h"
 #include "vobsub/index_file.h"
 #include "vobsub/merged_pair.h"
 #include "vobsub/ps_packer.h"
@@ -22,6 +22,14 @@ namespace fs = std::filesystem;
 
 namespace quilldeck {
 namespace {
+
+// True when the unit's first control sequence starts (after its delay and next offset) with the forced
+// start-display command.
+bool IsUnitForced(std::span<const uint8_t> unit) {
+  if (unit.size() < 4) return false;
+  const size_t commands = (size_t{unit[2]} << 8 | unit[3]) + 4;
+  return commands < unit.size() && unit[commands] == kCmdForcedStartDisplay;
+}
 
 size_t U16(const std::vector<uint8_t>& b, size_t at) {
   return size_t{b[at]} << 8 | b[at + 1];
@@ -64,9 +72,8 @@ TEST(ForcedUnit, ForcedCommandLeadsTheFirstSequenceAndOffsetsFollow) {
     test::FillRow(picture, 500, 9, 11, MakeColor(255, 255, 255));
     const DrawingColors colors{MakeColor(255, 255, 255), 0, MakeColor(128, 128, 128)};
     const std::vector<uint8_t> plain = EncodeSubPicture(picture, colors, 2000);
-    std::vector<uint8_t> forced = plain;
+    const std::vector<uint8_t> forced = EncodeSubPicture(picture, colors, 2000, /*forced=*/true);
     EXPECT_FALSE(IsUnitForced(plain));
-    MarkUnitForced(forced);
     EXPECT_TRUE(IsUnitForced(forced));
 
     EXPECT_EQ(U16(forced, 0), forced.size());
