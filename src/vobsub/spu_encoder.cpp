@@ -25,7 +25,7 @@ constexpr size_t kUnitHeaderSize = 4;
 // The show sequence after its delay field: next offset (2), start (1), colours (3), contrast (3),
 // area (7), field offsets (5), end (1).
 constexpr size_t kShowSequenceTail = 22;
-constexpr size_t kHideSequenceSize = 6;                                     // delay, next offset, stop, end
+constexpr size_t kHideSequenceSize = 6;  // delay, next offset, stop, end
 // + the forced start and the odd-length pad
 constexpr size_t kControlSize = kShowSequenceTail + 1 + kHideSequenceSize + 1;
 
