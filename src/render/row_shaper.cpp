@@ -58,9 +58,15 @@ std::span<const ShapedGlyph> RowShaper::Shape(std::string_view text) {
   row_glyphs_.clear();
   for (const BidiRun& run : runs_) {
     const hb_script_t script = RunScript(run);
-    if (!ShapeWithFallback(run) && !ShapeByWords(run, script)) {
-      ShapeWhole(static_cast<unsigned>(run.Start), run.Length, run.RightToLeft, row_glyphs_);
+    // A remembered word is drawn from the selected face: it has every character of the word or no other
+    // face has the ones it lacks, so a run of remembered words needs no look at each character. A run with
+    // a new word the face cannot draw whole is cut by face instead, or where no other face has what it
+    // lacks, shaped a word at a time after all.
+    if (ShapeByWords(run, script, fallback_ == nullptr) ||
+        (fallback_ != nullptr && (ShapeWithFallback(run) || ShapeByWords(run, script, true)))) {
+      continue;
     }
+    ShapeWhole(static_cast<unsigned>(run.Start), run.Length, run.RightToLeft, row_glyphs_);
   }
   return row_glyphs_;
 }
@@ -104,8 +110,7 @@ bool RowShaper::ShapeWithFallback(const BidiRun& run) {
     const uint32_t c = code_points_[static_cast<size_t>(run.Start + i)];
     int face = previous;
     if (!StaysWithPrevious(unicode, c)) {
-      hb_codepoint_t glyph = 0;
-      face = hb_font_get_nominal_glyph(font_.get(), c, &glyph) ? -1 : fallback_->SlotFor(c);
+      face = FaceHas(c) ? -1 : fallback_->SlotFor(c);
       any = any || face >= 0;
     }
     piece_faces_[static_cast<size_t>(i)] = face;
@@ -147,7 +152,7 @@ hb_script_t RowShaper::RunScript(const BidiRun& run) const {
 // the run's own glyphs where the font lets nothing reach further across a space (see WordsShapeAlone),
 // where the script's shaper looks at no context, and where no mark follows a space. False, with nothing
 // appended, where the run must be shaped whole.
-bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script) {
+bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script, bool missing_ok) {
   if (whole_rows_ || run.RightToLeft) return false;
   switch (script) {
     case HB_SCRIPT_LATIN:
@@ -166,6 +171,7 @@ bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script) {
       return false;
     }
   }
+  const size_t glyphs_before = row_glyphs_.size();
   for (size_t piece = begin; piece < end;) {
     size_t word_end = piece;
     while (word_end < end && code_points_[word_end] == kSpace) ++word_end;
@@ -178,6 +184,13 @@ bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script) {
       return e.Script == script && e.SpaceAfter == space_after && std::ranges::equal(e.Text, text);
     });
     if (word == nullptr) {
+      const bool missing = !missing_ok && std::ranges::any_of(text, [&](uint32_t c) {
+        return !StaysWithPrevious(unicode, c) && !FaceHas(c);
+      });
+      if (missing) {
+        row_glyphs_.resize(glyphs_before);
+        return false;
+      }
       // Nothing points into the word cache from outside this loop, so a full one goes here.
       if (words_.Full()) words_.Clear();
       word_glyphs_.clear();
@@ -193,6 +206,12 @@ bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script) {
     piece = word_end;
   }
   return true;
+}
+
+// Whether the selected face has a glyph for `c`.
+bool RowShaper::FaceHas(uint32_t c) {
+  hb_codepoint_t glyph = 0;
+  return hb_font_get_nominal_glyph(font_.get(), c, &glyph) != 0;
 }
 
 // Whether the face lets runs of `script` be shaped a word at a time; worked out once per script and face.

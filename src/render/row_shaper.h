@@ -67,7 +67,9 @@ class RowShaper {
                       hb_script_t script = HB_SCRIPT_INVALID, hb_font_t* font = nullptr, int face = -1);
   bool ShapeWithFallback(const BidiRun& run);
   hb_script_t RunScript(const BidiRun& run) const;
-  bool ShapeByWords(const BidiRun& run, hb_script_t script);
+  // With `missing_ok` false, a run with a new word the selected face cannot draw whole is left (false).
+  bool ShapeByWords(const BidiRun& run, hb_script_t script, bool missing_ok);
+  bool FaceHas(uint32_t c);
   bool FontShapesWordsAlone(hb_script_t script);
 
   std::unique_ptr<hb_font_t, HbFontDeleter> font_;

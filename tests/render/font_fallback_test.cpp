@@ -67,6 +67,10 @@ TEST(FontFallback, MixedRowsMeasureAsTheirParts) {
   EXPECT_EQ(both.Height, latin.Height);
   EXPECT_EQ(han.Height, latin.Height);
   EXPECT_NEAR(both.Width, latin.Width + han.Width, 1);
+  // Latin rows are shaped a word at a time and the words remembered: a word holding a character of
+  // another face is still cut by face, however often its Latin part was seen alone.
+  const TextExtent hi = SharedEngine().Measure("Hi");
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(SharedEngine().Measure("Hi我们").Width, hi.Width + han.Width, 1);
 }
 
 }  // namespace
