@@ -174,16 +174,7 @@ bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const Sourc
 }  // namespace
 
 bool UsesBlockDrawing(const TSubtitleLine& line, const ConversionSettings& settings) {
-  return settings.WrapRows || !line.Blocks.empty();
-}
-
-std::vector<TTextBlock> BlocksOf(const TSubtitleLine& line) {
-  if (!line.Blocks.empty()) return line.Blocks;
-  TTextBlock block;
-  for (const std::string* text : {&line.Text1, &line.Text2, &line.Text3}) {
-    if (!text->empty()) block.Rows.push_back({TTextSpan{*text, 0}});
-  }
-  return {block};
+  return settings.WrapRows || line.DrawnByBlocks || !line.Blocks.empty();
 }
 
 TextEngine& StyledEngine(TextEngine& engine, const ConversionSettings& settings, int style) {

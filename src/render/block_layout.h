@@ -45,13 +45,9 @@ struct TLayoutCheck {
   int Rows = 0;     // rows the line needs
 };
 
-// Whether a line is drawn by its blocks: it has blocks (the tolerant reader's lines, cues that share the
-// screen), or wrapping is on. Otherwise it is drawn as Text1 and Text2 by PlaceLine, as ever.
+// Whether a line is drawn by its blocks: the tolerant reader's lines, cues that share the screen, or any
+// line when wrapping is on. Otherwise it is drawn as Text1 and Text2 by PlaceLine, as ever.
 bool UsesBlockDrawing(const TSubtitleLine& line, const ConversionSettings& settings);
-
-// The line's blocks as drawn: Blocks, or for a line without them its non-empty Text1, Text2 and Text3 as
-// one block placed by the settings.
-std::vector<TTextBlock> BlocksOf(const TSubtitleLine& line);
 
 // An engine with the settings' font in `style` selected. Styles other than the settings' own get
 // engines of their own (one per style and thread), so that switching between an italic span and

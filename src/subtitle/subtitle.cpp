@@ -48,6 +48,15 @@ void TSubtitle::LoadFromFile(const std::string& file_name, bool clear_first, Use
   feedback.ShowMessage(kUnsupportedFormatMessage);
 }
 
+std::vector<TTextBlock> BlocksOf(const TSubtitleLine& line) {
+  if (!line.Blocks.empty()) return line.Blocks;
+  TTextBlock block;
+  for (const std::string* text : {&line.Text1, &line.Text2, &line.Text3}) {
+    if (!text->empty()) block.Rows.push_back({TTextSpan{*text, 0}});
+  }
+  return {block};
+}
+
 void TSubtitle::AddLine(std::string start_ms, std::string end_ms, std::string text1, std::string text2,
                         std::string text3) {
   if (!utf8_bom_) {

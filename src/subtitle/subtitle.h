@@ -45,14 +45,22 @@ struct TSubtitleLine {
   std::string Text3;
 
   // Filled by the tolerant reader only: every row of the cue with its styling, in one block per
-  // placement (two cues that share the screen become one line of two blocks). The design's readers
-  // leave it empty and the renderer then draws Text1 and Text2.
+  // placement (two cues that share the screen become one line of two blocks). The exact readers leave
+  // it empty and the renderer then draws Text1 and Text2.
   std::vector<TTextBlock> Blocks;
+  // Read by the tolerant reader: drawn by its blocks (BlocksOf). A cue of at most three unstyled rows at
+  // the settings' place keeps no Blocks: Text1..Text3 say all of it, and a film reads in about half the
+  // memory.
+  bool DrawnByBlocks = false;
   // The 1-based line of the file where the cue starts, for messages; 0 where unknown.
   int SourceLine = 0;
 
   bool operator==(const TSubtitleLine&) const = default;
 };
+
+// The line's blocks: Blocks, or for a line without them its non-empty Text1, Text2 and Text3 as one block
+// placed by the settings.
+std::vector<TTextBlock> BlocksOf(const TSubtitleLine& line);
 
 class TSubtitle {
  public:

@@ -43,6 +43,14 @@ std::string MsText(int64_t ms) {
   return std::string(digits, written.ptr);
 }
 
+// A block that Text1..Text3 say in full: at most three rows of one unstyled span each, at the settings'
+// place.
+bool IsPlain(const TTextBlock& block) {
+  return block.Alignment == 0 && block.Rows.size() <= 3 &&
+         std::all_of(block.Rows.begin(), block.Rows.end(),
+                     [](const TStyledRow& row) { return row.size() == 1 && row.front().Style == 0; });
+}
+
 class CueSink {
  public:
   CueSink(std::string_view name, ReadResult& result, size_t expected_cues) : name_(name), result_(result) {
@@ -69,7 +77,8 @@ class CueSink {
     std::string* texts[] = {&entry.Text1, &entry.Text2, &entry.Text3};
     for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r)
       *texts[r] = PlainText(block.Rows[r]);
-    entry.Blocks.push_back(std::move(block));
+    if (!IsPlain(block)) entry.Blocks.push_back(std::move(block));
+    entry.DrawnByBlocks = true;
     entry.SourceLine = line;
     result_.Lines.push_back(std::move(entry));
     starts_.push_back(start);

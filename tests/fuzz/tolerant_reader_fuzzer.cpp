@@ -42,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t start = quilldeck::ParseInt64(line.StartMs);
     if (start > quilldeck::ParseInt64(line.EndMs) || start < previous_start) __builtin_trap();
     previous_start = start;
-    if (line.Blocks.size() != 1 || line.Blocks[0].Rows.empty() || line.SourceLine < 1) __builtin_trap();
-    const auto& rows = line.Blocks[0].Rows;
+    const std::vector<quilldeck::TTextBlock> blocks = quilldeck::BlocksOf(line);
+    if (!line.DrawnByBlocks || line.Blocks.size() > 1 || blocks.size() != 1 || blocks[0].Rows.empty() ||
+        line.SourceLine < 1)
+      __builtin_trap();
+    const auto& rows = blocks[0].Rows;
     const std::string* texts[] = {&line.Text1, &line.Text2, &line.Text3};
     for (size_t r = 0; r < 3; ++r) {
       const std::string expected = r < rows.size() ? quilldeck::PlainText(rows[r]) : std::string();
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           __builtin_trap();
       }
     }
-    if (line.Blocks[0].Alignment < 0 || line.Blocks[0].Alignment > 9) __builtin_trap();
+    if (blocks[0].Alignment < 0 || blocks[0].Alignment > 9) __builtin_trap();
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "job/errors.h"
+#include "job/job_flags.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/width_check.h"
@@ -302,6 +303,44 @@ TLinePicture PictureOf(const TLineLayers& layers) {
     }
   }
   return picture;
+}
+
+// The tolerant reader keeps no block for a cue of at most three unstyled rows at the settings' place:
+// such a line must be laid out, drawn and refused exactly as the same cue with its block.
+TEST(DrawBlocks, APlainCueKeptWithoutItsBlockIsDrawnAndRefusedAsWithIt) {
+  struct Recorder : UserFeedback {
+    void ShowMessage(std::string_view text) override { messages += std::string(text) + "\n"; }
+    std::string messages;
+  };
+  const std::vector<std::string> cues[] = {{"Only one row"}, {"One", "Two and more", "Three"}, {kLongRow, "next"}};
+  for (const bool wrap : {false, true}) {
+    for (const std::vector<std::string>& rows : cues) {
+      SCOPED_TRACE(rows.front() + (wrap ? ", wrapping" : ", not wrapping"));
+      ConversionSettings s = RenderSettings();
+      s.WrapRows = wrap;
+      TSubtitleLine plain;
+      plain.DrawnByBlocks = true;
+      std::string* texts[] = {&plain.Text1, &plain.Text2, &plain.Text3};
+      for (size_t r = 0; r < rows.size(); ++r) *texts[r] = rows[r];
+      TSubtitleLine with_block = plain;
+      with_block.Blocks = {Block(rows)};
+      ASSERT_TRUE(UsesBlockDrawing(plain, s));
+
+      std::string said[2];
+      TLinePicture drawn[2];
+      for (int k = 0; k < 2; ++k) {
+        const TSubtitleLine& line = k == 0 ? plain : with_block;
+        Recorder feedback;
+        JobFlags flags;
+        CheckLineLayout(SharedEngine(), s, flags, feedback, line, 1);
+        said[k] = feedback.messages;
+        if (flags.WidthCheckPassed) RenderSubtitleLine(SharedEngine(), line, s, drawn[k]);
+      }
+      EXPECT_EQ(said[0], said[1]);
+      EXPECT_EQ(drawn[0].Pixels, drawn[1].Pixels);
+      EXPECT_EQ(drawn[0].BandTop, drawn[1].BandTop);
+    }
+  }
 }
 
 TEST(DrawBlocks, AFourRowCueShowsFourRowsOfTextInsideTheBand) {

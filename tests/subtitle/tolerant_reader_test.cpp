@@ -32,8 +32,8 @@ std::string Cues(const ReadResult& result) {
   for (const TSubtitleLine& line : result.Lines) {
     if (!out.empty()) out += " / ";
     out += line.StartMs + "-" + line.EndMs + ":";
-    for (size_t r = 0; r < line.Blocks.at(0).Rows.size(); ++r)
-      out += (r ? "|" : "") + PlainText(line.Blocks[0].Rows[r]);
+    const std::vector<TTextBlock> blocks = BlocksOf(line);
+    for (size_t r = 0; r < blocks.at(0).Rows.size(); ++r) out += (r ? "|" : "") + PlainText(blocks[0].Rows[r]);
   }
   return out;
 }
@@ -223,7 +223,7 @@ TEST(TolerantReaderTest, WebVttCuesWithSettingsAndSpans) {
   EXPECT_EQ(result.Lines[0].Blocks[0].Alignment, 7);
   EXPECT_EQ(result.Lines[0].SourceLine, 10);
   EXPECT_EQ(result.Lines[1].Blocks[0].Alignment, 3);
-  EXPECT_EQ(result.Lines[2].Blocks[0].Alignment, 0);
+  EXPECT_EQ(BlocksOf(result.Lines[2]).at(0).Alignment, 0);
   EXPECT_EQ(Warnings(result), "film.srt:21: text without a timing line; skipped\n");
 }
 
