@@ -11,8 +11,17 @@ void VisualRuns(const std::vector<uint32_t>& text, std::vector<BidiRun>& runs) {
   const int n = static_cast<int>(text.size());
   if (n == 0) return;
 
-  // A row without any right-to-left character is one left-to-right run; no need to ask FriBidi.
-  // Kept from row to row, so that the common left-to-right row allocates nothing here.
+  // Printable ASCII and Latin up to U+02FF are left-to-right or neutral, none of them explicit,
+  // boundary-neutral or a mark: a row of only those is one left-to-right run, FriBidi need not look.
+  const bool plain_latin = std::all_of(text.begin(), text.end(), [](uint32_t c) {
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != 0xAD);
+  });
+  if (plain_latin) {
+    runs.push_back({0, n, false});
+    return;
+  }
+  // A row without any right-to-left character is one left-to-right run too.
+  // Kept from row to row, so that a common left-to-right row allocates nothing here.
   thread_local std::vector<FriBidiCharType> types;
   types.resize(static_cast<size_t>(n));
   fribidi_get_bidi_types(reinterpret_cast<const FriBidiChar*>(text.data()), n, types.data());

@@ -3,6 +3,7 @@
 #include <hb-ft.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "render/font_faces.h"
 #include "render/word_shaping.h"
@@ -153,6 +154,32 @@ hb_script_t RowShaper::RunScript(const BidiRun& run) const {
 // where the script's shaper looks at no context, and where no mark follows a space. False, with nothing
 // appended, where the run must be shaped whole.
 bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script, bool missing_ok) {
+  const size_t glyphs_before = row_glyphs_.size();
+  const bool shaped = ForEachWord(run, script, missing_ok, [this](const WordEntry& word) {
+    row_glyphs_.insert(row_glyphs_.end(), word.Glyphs.begin(), word.Glyphs.end());
+  });
+  if (!shaped) row_glyphs_.resize(glyphs_before);
+  return shaped;
+}
+
+std::optional<RowAdvance> RowShaper::Advance(std::string_view text) {
+  DecodeUtf8(text, code_points_);
+  VisualRuns(code_points_, runs_);
+  RowAdvance row;
+  for (const BidiRun& run : runs_) {
+    // Shape takes the same word way first, and with it the same glyphs.
+    const bool by_words = ForEachWord(run, RunScript(run), fallback_ == nullptr, [&row](const WordEntry& word) {
+      row.Pen += word.Advance;
+      row.Reach += word.Reach;
+      row.Advancing += word.Advancing;
+    });
+    if (!by_words) return std::nullopt;
+  }
+  return row;
+}
+
+template <class Use>
+bool RowShaper::ForEachWord(const BidiRun& run, hb_script_t script, bool missing_ok, Use&& use) {
   if (whole_rows_ || run.RightToLeft) return false;
   switch (script) {
     case HB_SCRIPT_LATIN:
@@ -171,7 +198,6 @@ bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script, bool missin
       return false;
     }
   }
-  const size_t glyphs_before = row_glyphs_.size();
   for (size_t piece = begin; piece < end;) {
     size_t word_end = piece;
     while (word_end < end && code_points_[word_end] == kSpace) ++word_end;
@@ -187,10 +213,7 @@ bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script, bool missin
       const bool missing = !missing_ok && std::ranges::any_of(text, [&](uint32_t c) {
         return !StaysWithPrevious(unicode, c) && !FaceHas(c);
       });
-      if (missing) {
-        row_glyphs_.resize(glyphs_before);
-        return false;
-      }
+      if (missing) return false;
       // Nothing points into the word cache from outside this loop, so a full one goes here.
       if (words_.Full()) words_.Clear();
       word_glyphs_.clear();
@@ -199,10 +222,15 @@ bool RowShaper::ShapeByWords(const BidiRun& run, hb_script_t script, bool missin
           ShapeWhole(static_cast<unsigned>(piece), static_cast<int>(length), false, word_glyphs_, script);
       // The glyphs of the space after the word: those of its cluster, last in a left-to-right run.
       word_glyphs_.resize(word_glyphs_.size() - (space_after ? space_glyphs : 0));
-      word = words_.Insert(hash, WordEntry{script, space_after, words_.Keep(text),
-                                           words_.Keep(std::span<const ShapedGlyph>(word_glyphs_))});
+      WordEntry entry{script, space_after, words_.Keep(text), words_.Keep(std::span<const ShapedGlyph>(word_glyphs_))};
+      for (const ShapedGlyph& glyph : word_glyphs_) {
+        entry.Advance += glyph.XAdvance;
+        entry.Reach += std::abs(static_cast<int64_t>(glyph.XAdvance));
+        entry.Advancing += glyph.XAdvance != 0 ? 1 : 0;
+      }
+      word = words_.Insert(hash, std::move(entry));
     }
-    row_glyphs_.insert(row_glyphs_.end(), word->Glyphs.begin(), word->Glyphs.end());
+    use(*word);
     piece = word_end;
   }
   return true;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,13 @@ struct ShapedGlyph {
   int Face = -1;  // -1: the selected face; else the fallback face of that number
 };
 
+// A row's advance as shaping gives it, in 26.6, without its glyphs.
+struct RowAdvance {
+  int64_t Pen = 0;      // the sum of the glyphs' advances
+  int64_t Reach = 0;    // the sum of their sizes: no pen position along the row lies further from 0
+  int Advancing = 0;    // how many glyphs advance the pen (synthetic bold widens each by its growth)
+};
+
 class RowShaper {
  public:
   RowShaper();
@@ -46,6 +54,10 @@ class RowShaper {
   // order); valid until the next call.
   std::span<const ShapedGlyph> Shape(std::string_view text);
 
+  // The advance of the glyphs Shape gives, where every run of the row is shaped a word at a time (the
+  // remembered words' sums, no glyph copied); nothing where some run is shaped another way.
+  std::optional<RowAdvance> Advance(std::string_view text);
+
  private:
   // A piece of a row shaped a word at a time (see ShapeByWords): its code points, its script, whether a
   // space follows it, and its glyphs, all kept in the word cache's memory.
@@ -54,6 +66,10 @@ class RowShaper {
     bool SpaceAfter = false;
     std::span<const uint32_t> Text;
     std::span<const ShapedGlyph> Glyphs;
+    // The glyphs' advance, as RowAdvance has it.
+    int64_t Advance = 0;
+    int64_t Reach = 0;
+    int Advancing = 0;
   };
 
   struct HbFontDeleter {
@@ -69,6 +85,9 @@ class RowShaper {
   hb_script_t RunScript(const BidiRun& run) const;
   // With `missing_ok` false, a run with a new word the selected face cannot draw whole is left (false).
   bool ShapeByWords(const BidiRun& run, hb_script_t script, bool missing_ok);
+  // Finds or shapes each word of the run in turn and hands it to `use`; false where ShapeByWords is.
+  template <class Use>
+  bool ForEachWord(const BidiRun& run, hb_script_t script, bool missing_ok, Use&& use);
   bool FaceHas(uint32_t c);
   bool FontShapesWordsAlone(hb_script_t script);
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/bounded_cache.h"
@@ -16,6 +19,9 @@
 
 namespace quilldeck {
 namespace {
+
+// Set while a MeasuringOnly lives on this thread.
+thread_local bool measuring_only = false;
 
 // A row is laid out no further than this (26.6): glyphs beyond lie outside any frame, and pixel
 // coordinates stay far from the limits of int.
@@ -89,8 +95,12 @@ class TextEngine::Impl {
 
   TextExtent Measure(std::string_view text) {
     if (text.empty()) return {};
-    const ShapedRow& row = Shaped(text);
-    return {row.Width, face_.Info.Ascent + face_.Info.Descent};
+    EnsureSelected();
+    const int height = face_.Info.Ascent + face_.Info.Descent;
+    if (measuring_only) {
+      if (const std::optional<int> width = WidthByWords(text)) return {*width, height};
+    }
+    return {Shaped(text).Width, height};
   }
 
   PixelRect InkBox(std::string_view text) {
@@ -124,6 +134,7 @@ class TextEngine::Impl {
 
   const ShapedRow& Shaped(std::string_view text);
   ShapedRow LayOut(std::string_view text);
+  std::optional<int> WidthByWords(std::string_view text);
   void OrCoverage(const ShapedRow& row, int x, int y, const PixelRect& area, BitMask& mask);
 
   FontFaces faces_;
@@ -155,6 +166,20 @@ const ShapedRow& TextEngine::Impl::Shaped(std::string_view text) {
     row = rows_.Insert(hash, LayOut(text));
   }
   return *row;
+}
+
+// The width LayOut would give, from the advances of the row's remembered words alone; nothing where the
+// row is not shaped a word at a time, or where its pen could pass the layout's limit.
+std::optional<int> TextEngine::Impl::WidthByWords(std::string_view text) {
+  const uint64_t hash = HashBytes(text);
+  if (const ShapedRow* row = rows_.Find(hash, [text](const ShapedRow& r) { return r.Text == text; })) {
+    return row->Width;
+  }
+  const std::optional<RowAdvance> advance = shaper_.Advance(text);
+  if (!advance) return std::nullopt;
+  const int64_t growth = face_.Embolden * int64_t{advance->Advancing};
+  if (advance->Reach + std::abs(growth) > kMaxPen) return std::nullopt;
+  return std::max(RoundPixels(static_cast<FT_Pos>(advance->Pen + growth)), 0);
 }
 
 // The row's glyphs placed pen position after pen position, the underline and strike-out rows, and the
@@ -279,6 +304,11 @@ void TextEngine::Impl::DrawText(TLinePicture& picture, int x, int y, std::string
       for (int px = r.Left; px < r.Right; ++px) picture.Row(py)[px] = color;
     }
   }
+}
+
+TextEngine::MeasuringOnly::MeasuringOnly() : was_(std::exchange(measuring_only, true)) {}
+TextEngine::MeasuringOnly::~MeasuringOnly() {
+  measuring_only = was_;
 }
 
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}

@@ -43,6 +43,20 @@ class TextEngine {
   // Ems above this are drawn at this size; no frame could show a larger glyph anyway.
   static constexpr int kMaxEmPixels = 1000;
 
+  // While one lives, Measure on this thread works a row's width out from the advances of its remembered
+  // words where it can, without laying the row out for drawing: a check of a whole film draws nothing,
+  // and of the rows it would lay out only the last few would still be kept when the run draws them.
+  class MeasuringOnly {
+   public:
+    MeasuringOnly();
+    ~MeasuringOnly();
+    MeasuringOnly(const MeasuringOnly&) = delete;
+    MeasuringOnly& operator=(const MeasuringOnly&) = delete;
+
+   private:
+    bool was_;
+  };
+
   TextEngine();
   ~TextEngine();
   TextEngine(const TextEngine&) = delete;

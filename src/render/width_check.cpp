@@ -87,6 +87,7 @@ void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, Job
 WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings,
                                      const TSubtitle& subtitle, JobFlags& flags, UserFeedback& feedback) {
   if (subtitle.Count() == 0) return WidthCheckResult::kNothingChecked;
+  const TextEngine::MeasuringOnly measuring;
   // The lines as the run draws them: cues that share the screen are checked together.
   std::vector<TSubtitleLine> shared_lines;
   const bool shared = CombineSharedScreenLines(subtitle, shared_lines);

@@ -120,9 +120,11 @@ TEST(TextEngineMeasure, RowsLaidOutAgainAfterManyOthersAreTheSame) {
 }
 
 // Rows shaped a word at a time, where the font allows it, cover exactly the pixels of the same rows
-// shaped whole: in fonts that kern against the space (Liberation Sans) and in those that do not, with
-// runs of spaces, spaces at either end, words that recur with other neighbours, Greek and Cyrillic,
-// a mark after a space, and digits alone (no script of their own).
+// shaped whole, and measure as wide from their words' advances alone (MeasuringOnly): in fonts that
+// kern against the space (Liberation Sans) and in those that do not, with synthetic bold, with runs of
+// spaces, spaces at either end, words that recur with other neighbours, Greek and Cyrillic, a mark after
+// a space, digits alone (no script of their own), and rows that cannot be shaped by words (characters
+// of a fallback face, right-to-left text).
 TEST(TextEngineMeasure, WordAtATimeShapingDrawsAsWholeRows) {
   const std::vector<std::string> rows = {
       "AVAST Ye, To Tea. \"Yes\" - Wave away, LT Ty AT VA",
@@ -138,19 +140,28 @@ TEST(TextEngineMeasure, WordAtATimeShapingDrawsAsWholeRows) {
       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\x93 \xD0\xA2\xD0\xB0",
       "e \xCC\x81 mark after a space",
       "1 11 111 / 2020 - 2021",
-      "L' Y, P. F, r. \"A\" 'T'"};
+      "L' Y, P. F, r. \"A\" 'T'",
+      "Hi \xE6\x88\x91\xE4\xBB\xAC there",
+      "shalom \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D end"};
+  // Bandal has no bold face: its bold is synthetic.
   const char* const fonts[] = {"Arial", "DejaVu Sans", "Times New Roman", "Nimbus Sans",
-                               "C059",  "URW Gothic",  "Courier New"};
+                               "C059",  "URW Gothic",  "Bandal",          "Courier New"};
   for (const char* name : fonts) {
     for (int style : {0, kStyleBold | kStyleItalic}) {
-      TextEngine words, whole;
+      TextEngine words, whole, measured;
       words.SelectFont(Font(name, 30, style));
       whole.SelectFont(Font(name, 30, style));
+      measured.SelectFont(Font(name, 30, style));
       whole.ShapeWholeRows(true);
       for (int pass = 0; pass < 2; ++pass) {  // the second pass takes every word from the cache
         for (const std::string& row : rows) {
           SCOPED_TRACE(testing::Message() << name << " style " << style << " \"" << row << "\"");
-          ASSERT_EQ(words.Measure(row).Width, whole.Measure(row).Width);
+          const int width = whole.Measure(row).Width;
+          ASSERT_EQ(words.Measure(row).Width, width);
+          {
+            const TextEngine::MeasuringOnly measuring;
+            ASSERT_EQ(measured.Measure(row).Width, width);
+          }
           const PixelRect clip{-2000, -2000, 4000, 4000};
           BitMask from_words, from_whole;
           words.RowCoverage(row, 3, 5, clip, 0, from_words);
