@@ -2,6 +2,7 @@
 // quilldeck-cli is not linked to it: the few places that do need it (decoding a legacy code page or
 // UTF-16, breaking rows of scripts without spaces, three-letter language codes) ask Icu() for its
 // functions, and the first ask loads libicuuc and libicui18n of the version the program was built with.
+// Gain: --version 325 -> 200 page faults, 9-12 -> 5.6-7 ms; 1,500-line film 845 -> 718 faults, 50 -> 42 ms.
 #pragma once
 
 #include <unicode/ubrk.h>
