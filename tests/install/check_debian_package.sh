@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 depends=$(dpkg-deb -f "$deb" Depends)
 # ICU is named by hand: the programs open it at run time, so dpkg-shlibdeps cannot find it.
 for library in libc6 libfreetype6 libfontconfig1 libharfbuzz0b libfribidi0 libstdc++6 "$icu_package"; do
-  [[ $depends == *"$library "* || $depends == *"$library," || $depends == *"$library" ]] ||
+  [[ $depends == *"$library "* || $depends == *"$library,"* || $depends == *"$library" ]] ||
     fail "Depends lacks $library: $depends"
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
