@@ -9,6 +9,10 @@ constexpr uint32_t kReplacement = 0xFFFD;
 constexpr uint8_t kContinuationLow = 0x80;
 constexpr uint8_t kContinuationHigh = 0xBF;
 
+bool IsContinuation(uint8_t byte) {
+  return byte >= kContinuationLow && byte <= kContinuationHigh;
+}
+
 // Length of the well-formed UTF-8 sequence at the front of `text` (not empty), or 0 when it is
 // ill-formed; `bad_length` then receives the length of its maximal ill-formed part, at least 1.
 size_t SequenceLength(std::string_view text, size_t& bad_length) {
@@ -105,24 +109,40 @@ std::string NormalizeUtf8(std::string text) {
 void DecodeUtf8(std::string_view utf8, std::vector<uint32_t>& out) {
   out.clear();
   size_t i = 0;
-  while (i < utf8.size()) {
-    const auto byte = static_cast<uint8_t>(utf8[i]);
-    if (byte < 0x80) {
-      out.push_back(byte);
-      ++i;
-      continue;
-    }
-    size_t bad_length = 0;
-    const std::string_view rest = utf8.substr(i);
-    const size_t length = SequenceLength(rest, bad_length);
-    if (length == 0) {
-      out.push_back(kReplacement);
-      i += bad_length;
-    } else {
-      out.push_back(CodePoint(rest, length));
-      i += length;
-    }
+  while (i < utf8.size()) out.push_back(NextCodePoint(utf8, i));
+}
+
+uint32_t NextCodePoint(std::string_view utf8, size_t& at) {
+  const auto byte = static_cast<uint8_t>(utf8[at]);
+  if (byte < 0x80) {
+    ++at;
+    return byte;
   }
+  size_t bad_length = 0;
+  const std::string_view rest = utf8.substr(at);
+  const size_t length = SequenceLength(rest, bad_length);
+  if (length == 0) {
+    at += bad_length;
+    return kReplacement;
+  }
+  at += length;
+  return CodePoint(rest, length);
+}
+
+uint32_t PreviousCodePoint(std::string_view utf8, size_t& at) {
+  // A sequence starts at most three bytes before its last one. The sequence (or ill-formed part) read
+  // forward from the nearest byte there that is not a continuation ends at `at` when it is the one
+  // before; anything else makes the last byte an ill-formed part of its own.
+  size_t start = at - 1;
+  while (start > 0 && at - start < 4 && IsContinuation(static_cast<uint8_t>(utf8[start]))) --start;
+  size_t end = start;
+  const uint32_t code_point = NextCodePoint(utf8.substr(0, at), end);
+  if (end == at) {
+    at = start;
+    return code_point;
+  }
+  --at;
+  return kReplacement;
 }
 
 }  // namespace quilldeck

@@ -21,4 +21,11 @@ std::string NormalizeUtf8(std::string text);
 // `utf8` as code points into `out` (cleared first), by the same rule.
 void DecodeUtf8(std::string_view utf8, std::vector<uint32_t>& out);
 
+// One code point at a time, by the same rule, without a buffer. NextCodePoint decodes the one that
+// starts at `at` (< size) and moves `at` past it; PreviousCodePoint decodes the one that ends at `at`
+// (> 0) and moves `at` to its start. Walking backward from the end gives DecodeUtf8's code points in
+// reverse.
+uint32_t NextCodePoint(std::string_view utf8, size_t& at);
+uint32_t PreviousCodePoint(std::string_view utf8, size_t& at);
+
 }  // namespace quilldeck

@@ -68,4 +68,19 @@ void VisualRuns(const std::vector<uint32_t>& text, std::vector<BidiRun>& runs) {
   }
 }
 
+bool StartsRightToLeft(std::string_view utf8) {
+  for (size_t at = 0; at < utf8.size();) {
+    switch (fribidi_get_bidi_type(NextCodePoint(utf8, at))) {
+      case FRIBIDI_TYPE_LTR:
+        return false;
+      case FRIBIDI_TYPE_RTL:
+      case FRIBIDI_TYPE_AL:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 }  // namespace quilldeck

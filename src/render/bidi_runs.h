@@ -21,4 +21,8 @@ struct BidiRun {
 // follows the row's first strong character. Each run is to be shaped in its own direction.
 void VisualRuns(const std::vector<uint32_t>& text, std::vector<BidiRun>& runs);
 
+// Whether the first strong character of the UTF-8 row is right to left (Hebrew, Arabic, ...); false for a
+// row without a strong character (digits and punctuation only).
+bool StartsRightToLeft(std::string_view utf8);
+
 }  // namespace quilldeck

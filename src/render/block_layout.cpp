@@ -1,13 +1,11 @@
 #include "render/block_layout.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
 
+#include "render/bidi_runs.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/line_wrap.h"
@@ -105,24 +103,7 @@ class SourceRow {
     return settings.Anamorphic ? SqueezedWidth(x) : x;
   }
 
-  bool RightToLeft() const {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
-    const auto length = static_cast<int32_t>(text_.size());
-    for (int32_t i = 0; i < length;) {
-      UChar32 c = 0;
-      U8_NEXT(bytes, i, length, c);
-      switch (u_charDirection(c)) {
-        case U_LEFT_TO_RIGHT:
-          return false;
-        case U_RIGHT_TO_LEFT:
-        case U_RIGHT_TO_LEFT_ARABIC:
-          return true;
-        default:
-          break;
-      }
-    }
-    return false;
-  }
+  bool RightToLeft() const { return StartsRightToLeft(text_); }
 
  private:
   std::span<const SpanRef> spans_;

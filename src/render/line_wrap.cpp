@@ -1,13 +1,11 @@
 #include "render/line_wrap.h"
 
-#include <unicode/ubrk.h>
-#include <unicode/uchar.h>
-#include <unicode/utext.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <limits>
 #include <memory>
+
+#include "job/icu_library.h"
+#include "job/utf8.h"
 
 namespace quilldeck {
 
@@ -22,8 +20,8 @@ bool IsBlank(char c) {
 
 // Characters of scripts that put no spaces between words: a break between two characters is allowed
 // where one of them is of this kind and ICU's line breaker agrees.
-bool BreaksBetweenCharacters(UChar32 c) {
-  switch (u_getIntPropertyValue(c, UCHAR_LINE_BREAK)) {
+bool BreaksBetweenCharacters(const IcuLibrary& icu, uint32_t c) {
+  switch (icu.u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK)) {
     case U_LB_IDEOGRAPHIC:
     case U_LB_CONDITIONAL_JAPANESE_STARTER:
     case U_LB_COMPLEX_CONTEXT:  // Thai, Lao, Khmer, Myanmar: ICU finds the words by dictionary
@@ -34,15 +32,17 @@ bool BreaksBetweenCharacters(UChar32 c) {
 }
 
 struct BreakIteratorCloser {
-  void operator()(UBreakIterator* b) const { ubrk_close(b); }
+  const IcuLibrary* icu;
+  void operator()(UBreakIterator* b) const { icu->ubrk_close(b); }
 };
 
-// ICU's line breaker is costly to open; one per thread serves every row.
-UBreakIterator* LineBreaker() {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> breaker = [] {
+// ICU's line breaker is costly to open; one per thread serves every row. Null without ICU: rows then
+// break at blanks only.
+UBreakIterator* LineBreaker(const IcuLibrary& icu) {
+  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> breaker = [&icu] {
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* b = ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
-    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(U_SUCCESS(status) ? b : nullptr);
+    UBreakIterator* b = icu.ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(U_SUCCESS(status) ? b : nullptr, {&icu});
   }();
   return breaker.get();
 }
@@ -50,27 +50,29 @@ UBreakIterator* LineBreaker() {
 // Offsets (after 0) where a row may break between characters without a blank.
 std::vector<size_t> BreaksWithoutBlank(std::string_view text) {
   std::vector<size_t> breaks;
-  UBreakIterator* breaker = LineBreaker();
+  const IcuLibrary* icu = Icu();
+  if (icu == nullptr) return breaks;
+  UBreakIterator* breaker = LineBreaker(*icu);
   if (breaker == nullptr) return breaks;
   UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  UText* utext = icu->utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
   if (U_FAILURE(status)) return breaks;
-  ubrk_setUText(breaker, utext, &status);
+  icu->ubrk_setUText(breaker, utext, &status);
   if (U_SUCCESS(status)) {
-    for (int32_t at = ubrk_next(breaker); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
-         at = ubrk_next(breaker)) {
+    for (int32_t at = icu->ubrk_next(breaker); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
+         at = icu->ubrk_next(breaker)) {
       const auto pos = static_cast<size_t>(at);
       if (IsBlank(text[pos - 1])) continue;  // a break after blanks is a break at a space anyway
-      UChar32 before = 0, after = 0;
-      int32_t i = at;
-      U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, i, before);
-      i = at;
-      U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), after);
-      if (BreaksBetweenCharacters(before) || BreaksBetweenCharacters(after)) breaks.push_back(pos);
+      size_t i = pos;
+      const uint32_t before = PreviousCodePoint(text, i);
+      i = pos;
+      const uint32_t after = NextCodePoint(text, i);
+      if (BreaksBetweenCharacters(*icu, before) || BreaksBetweenCharacters(*icu, after))
+        breaks.push_back(pos);
     }
   }
   // The iterator works on its own shallow copy of the UText; it is given new text before its next use.
-  utext_close(utext);
+  icu->utext_close(utext);
   return breaks;
 }
 

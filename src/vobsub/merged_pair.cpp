@@ -1,7 +1,5 @@
 #include "vobsub/merged_pair.h"
 
-#include <unicode/uloc.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -11,12 +9,13 @@
 #include <vector>
 
 #include "job/errors.h"
+#include "job/file_io.h"
+#include "job/icu_library.h"
 #include "job/number_text.h"
 #include "vobsub/conversion_session.h"
+#include "vobsub/convertible_check.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
-#include "job/file_io.h"
-#include "vobsub/convertible_check.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
 
@@ -72,12 +71,16 @@ int LanguageOfPart(const std::string& part) {
       if (part == bibliographic) two_letter = code;
     }
   }
+  // ICU knows the three-letter codes, all letters (a part like "720" is none and loads no ICU); without
+  // ICU such a part names no language.
+  const bool may_be_code = part.size() == 3 && two_letter.empty() &&
+                           std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const IcuLibrary* icu = may_be_code ? Icu() : nullptr;
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string code(list[i].substr(0, 2));
-    const bool match =
-        code == two_letter ||
-        (part.size() == 3 && two_letter.empty() && part == uloc_getISO3Language(code.c_str())) ||
-        (part.size() > 3 && part == EntryName(list[i]));
+    const bool match = code == two_letter ||
+                       (icu != nullptr && part == icu->uloc_getISO3Language(code.c_str())) ||
+                       (part.size() > 3 && part == EntryName(list[i]));
     if (match) return static_cast<int>(i);
   }
   return -1;

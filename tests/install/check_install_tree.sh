@@ -36,10 +36,12 @@ done
 # pipefail the writer's broken pipe would count as a failure.
 version=$("$prefix/bin/quilldeck-cli" --version)
 [[ $version == "quilldeck-cli "[0-9]* ]] || fail "quilldeck-cli --version said '$version'"
+libraries=$(ldd "$prefix/bin/quilldeck-cli")
 if [[ $static_runtime == OFF ]]; then
-  libraries=$(ldd "$prefix/bin/quilldeck-cli")
   [[ $libraries == *libstdc++* ]] || fail "quilldeck-cli is not linked to the shared C++ runtime"
 fi
+# ICU is opened only by the runs that need it; linked, it would cost every run its start-up.
+[[ $libraries != *libicu* ]] || fail "quilldeck-cli is linked to ICU: $libraries"
 
 if command -v man >/dev/null; then
   for page in "$prefix"/share/man/man1/*.1; do

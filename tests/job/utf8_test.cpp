@@ -40,6 +40,9 @@ TEST(Utf8, EachMaximalIllFormedPartIsOneReplacement) {
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
        {kR, kR, kR, kR, kR}},
       {std::string("a\0b", 3), std::string("a\0b", 3), {'a', 0, 'b'}},
+      // A stray continuation after a whole sequence, and a cut-off one before a whole one.
+      {"\xE2\x82\x82\x82", "\xE2\x82\x82\xEF\xBF\xBD", {0x2082, kR}},
+      {"\xF0\x9F\xE2\x82\xAC", "\xEF\xBF\xBD\xE2\x82\xAC", {kR, 0x20AC}},
   };
   std::vector<uint32_t> decoded;
   std::vector<uint32_t> decoded_normalized;
@@ -55,6 +58,10 @@ TEST(Utf8, EachMaximalIllFormedPartIsOneReplacement) {
     EXPECT_EQ(decoded, c.code_points);
     DecodeUtf8(once, decoded_normalized);
     EXPECT_EQ(decoded_normalized, decoded);
+    // The line breaker looks at the character before a break: read backward, the parts are the same.
+    std::vector<uint32_t> backward;
+    for (size_t at = c.in.size(); at > 0;) backward.insert(backward.begin(), PreviousCodePoint(c.in, at));
+    EXPECT_EQ(backward, c.code_points);
   }
 }
 

@@ -59,6 +59,32 @@ TEST(VisualRuns, OrdersRunsAsDisplayedLeftToRight) {
   }
 }
 
+// A row's pieces are mirrored when its first strong character is right to left; digits, blanks,
+// punctuation and explicit marks before it do not decide.
+TEST(StartsRightToLeft, FirstStrongCharacterDecides) {
+  const struct {
+    const char* row;
+    bool right_to_left;
+  } cases[] = {
+      {SHALOM, true},
+      {SALAM, true},
+      {"Hello", false},
+      {"12, " SHALOM, true},
+      {"- " SHALOM "? abc", true},
+      {"abc " SHALOM, false},
+      {"\xD9\xA1\xD9\xA2 abc", false},  // Arabic-Indic digits are weak
+      {"\xE2\x80\xAB"
+       "abc",
+       false},  // RLE is no strong character
+      {"123 ...!", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(StartsRightToLeft(c.row), c.right_to_left);
+  }
+}
+
 TEST(VisualRuns, EmptyRowHasNoRuns) {
   std::vector<BidiRun> runs = {{0, 1, true}};
   VisualRuns({}, runs);
