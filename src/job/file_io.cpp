@@ -22,8 +22,9 @@ constexpr int kTempNameAttempts = 100;
 // A created file is opened a second time when another process made it between our two opens; a name
 // that stays unopenable after this many rounds (a dangling link) is reported as it failed.
 constexpr int kAppendOpenAttempts = 3;
-// The index gets a short line per subtitle: a large buffer turns a film into a few system calls.
-constexpr size_t kOutputBufferSize = size_t{64} << 10;
+// The index gets a short line per subtitle: a buffer of a few pages turns a film into a few system calls
+// (16 KB, five writes for a 1,500-line film; 64 KB touched twelve more fresh pages for three fewer calls).
+constexpr size_t kOutputBufferSize = size_t{16} << 10;
 
 // The file a path finally names, so that replacing it keeps a symbolic link in place.
 std::filesystem::path ResolvedTarget(const std::string& path) {

@@ -27,11 +27,11 @@ thread_local bool measuring_only = false;
 // coordinates stay far from the limits of int.
 constexpr FT_Pos kMaxPen = FT_Pos{1} << 30;
 
-// A line's rows are measured, placed and drawn in turn: remembering the last 128 saves 34 million
-// instructions of the benchmark film's 623 million. Keeping every row of a film saves 22 million more but
-// leaves 1.6 MB of fresh memory behind it, and its 390 page faults cost more than the instructions.
-constexpr size_t kMaxShapedRows = 128;
-constexpr size_t kRowBlockBytes = size_t{64} << 10;
+// A line's rows are measured, placed and drawn in turn: remembering the last 32 saves 55 million
+// instructions of the benchmark film's 542 million. Keeping every row of a film saves little more (the
+// width check measures without them) and leaves 1.6 MB of fresh memory behind, 390 page faults.
+constexpr size_t kMaxShapedRows = 32;
+constexpr size_t kRowBlockBytes = size_t{32} << 10;
 
 struct PlacedGlyph {
   const GlyphBitmap* Glyph = nullptr;  // owned by the glyph cache
