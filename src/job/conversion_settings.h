@@ -43,6 +43,9 @@ enum ColorMethod : int {
 // The fixed lists.
 std::span<const std::string_view> FpsList();            // 5 entries, "25.000" is index 2
 std::span<const std::string_view> LanguageList();       // 136 entries, "en ENGLISH" 29, "el GREEK" 41
+// The three-letter (ISO 639-2 terminology) code of LanguageList()[index], "ell" for "el GREEK"; empty for
+// a language without one.
+std::string_view LanguageTerminologyCode(int index);
 std::span<const std::string_view> AlignList();          // "center", "left", "right"
 std::span<const std::string_view> OutlineWidthList();   // "2", "3", "4"
 std::span<const Color> StandardColorList();             // 15 colours

@@ -1,7 +1,8 @@
 // ICU opened on first use. Most runs read a UTF-8 file whose rows all fit and need no ICU at all, so
 // quilldeck-cli is not linked to it: the few places that do need it (decoding a legacy code page or
-// UTF-16, breaking rows of scripts without spaces, three-letter language codes) ask Icu() for its
-// functions, and the first ask loads libicuuc and libicui18n of the version the program was built with.
+// UTF-16, breaking rows of scripts without spaces) ask Icu() for its functions, and the first ask loads
+// libicuuc and libicui18n of the version the program was built with. (uloc_getISO3Language is here for
+// the tests, which check the program's own table of three-letter language codes against it.)
 // Gain: --version 325 -> 200 page faults, 9-12 -> 5.6-7 ms; 1,500-line film 845 -> 718 faults, 50 -> 42 ms.
 #pragma once
 

@@ -10,7 +10,6 @@
 
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/icu_library.h"
 #include "job/number_text.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/convertible_check.h"
@@ -71,15 +70,10 @@ int LanguageOfPart(const std::string& part) {
       if (part == bibliographic) two_letter = code;
     }
   }
-  // ICU knows the three-letter codes, all letters (a part like "720" is none and loads no ICU); without
-  // ICU such a part names no language.
-  const bool may_be_code = part.size() == 3 && two_letter.empty() &&
-                           std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  const IcuLibrary* icu = may_be_code ? Icu() : nullptr;
   for (size_t i = 0; i < list.size(); ++i) {
-    const std::string code(list[i].substr(0, 2));
+    const std::string_view code = list[i].substr(0, 2);
     const bool match = code == two_letter ||
-                       (icu != nullptr && part == icu->uloc_getISO3Language(code.c_str())) ||
+                       (part.size() == 3 && part == LanguageTerminologyCode(static_cast<int>(i))) ||
                        (part.size() > 3 && part == EntryName(list[i]));
     if (match) return static_cast<int>(i);
   }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "job/conversion_settings.h"
 #include "job/icu_library.h"
 
 namespace quilldeck {
@@ -43,6 +44,20 @@ TEST(IcuLibrary, LoadsOrSaysWhatIsMissing) {
   // The program's own copy loads the same way.
   ASSERT_NE(Icu(), nullptr) << IcuLoadError();
   EXPECT_EQ(IcuLoadError(), "");
+}
+
+// The language list's three-letter codes are kept in the program so that reading a file name does not
+// load ICU; they must be the ones ICU gives.
+TEST(IcuLibrary, TheLanguageListsThreeLetterCodesAreIcus) {
+  const IcuLibrary* icu = Icu();
+  ASSERT_NE(icu, nullptr) << IcuLoadError();
+  for (size_t i = 0; i < LanguageList().size(); ++i) {
+    const std::string code(LanguageList()[i].substr(0, 2));
+    SCOPED_TRACE(code);
+    EXPECT_EQ(LanguageTerminologyCode(static_cast<int>(i)), icu->uloc_getISO3Language(code.c_str()));
+  }
+  EXPECT_EQ(LanguageTerminologyCode(-1), "");
+  EXPECT_EQ(LanguageTerminologyCode(static_cast<int>(LanguageList().size())), "");
 }
 
 }  // namespace
