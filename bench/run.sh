@@ -135,6 +135,7 @@ echo "$pair"
 # Side by side with the earlier commit: the same film, the two programs taken in turn so that a change in
 # the machine's load falls on both alike; each with its own remembered font choice.
 baseline="label=baseline cpu=0"
+baseline_identical=NO
 current="label=current cpu=0"
 if [[ -n $baseline_cli ]]; then
   echo
@@ -156,8 +157,11 @@ print("RESULT label=%s runs=%d best_wall=%s cpu=%s maxrss_kb=%s" % (best["label"
   baseline=$(side_best baseline)
   echo "$current"
   echo "$baseline"
+  # convert's own defaults have changed the drawing since some commits (band placement, wrapping), so
+  # this says whether the bytes are the same, not whether they should be.
+  baseline_identical=yes
   if ! cmp -s "$work/film/film.idx" "$work/baseline/film.idx" || ! cmp -s "$work/film/film.sub" "$work/baseline/film.sub"; then
-    identical=NO
+    baseline_identical=NO
   fi
 fi
 
@@ -186,7 +190,7 @@ fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
   "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" "$hugetlb" "$baseline" "$baseline_instructions" \
-  "$baseline_rev" "$current" <<'PY'
+  "$baseline_rev" "$current" "$baseline_identical" <<'PY'
 import sys
 
 def parse(line):
@@ -234,8 +238,8 @@ baseline, baseline_instructions, rev = parse(sys.argv[15]), int(sys.argv[16]), s
 if baseline["cpu"] > 0:
     current = parse(sys.argv[18])
     print("side by side with %s, taken in turn: film CPU %.1f ms against %.1f ms, %.2fx (target <= 1.10x); "
-          "outputs byte-identical: %s" % (rev, current["cpu"] * 1e3, baseline["cpu"] * 1e3,
-                                          current["cpu"] / baseline["cpu"], identical))
+          "outputs byte-identical to %s's: %s" % (rev, current["cpu"] * 1e3, baseline["cpu"] * 1e3,
+                                                  current["cpu"] / baseline["cpu"], rev, sys.argv[19]))
     if baseline_instructions > 0 and film_instructions > 0:
         print("side by side with %s: instructions (portable code paths) %.1f million against %.1f million, %.3fx" %
               (rev, film_instructions / 1e6, baseline_instructions / 1e6, film_instructions / baseline_instructions))
