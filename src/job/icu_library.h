@@ -21,15 +21,15 @@ namespace quilldeck {
 // Every ICU function the program calls, by library. The headers rename each function to its versioned
 // name (ucnv_open is ucnv_open_72 for ICU 72): the members take the same names, so that
 // `icu->ucnv_open(...)` reads as a call of ICU's own, and the loader looks up the versioned name.
-#define QUILLDECK_ICU_UC_FUNCTIONS(X)                                                                     \
-  X(ucnv_open)                                                                                            \
-  X(ucnv_close) X(ucnv_convertEx) X(ucnv_resetToUnicode) X(ucnv_resetFromUnicode) X(uloc_getISO3Language) \
-      X(ubrk_open) X(ubrk_close) X(ubrk_setUText) X(ubrk_next) X(utext_openUTF8) X(utext_close)           \
-          X(u_getIntPropertyValue)
-#define QUILLDECK_ICU_I18N_FUNCTIONS(X)                                                           \
-  X(ucsdet_open)                                                                                  \
-  X(ucsdet_close) X(ucsdet_setText) X(ucsdet_detectAll) X(ucsdet_getName) X(ucsdet_getConfidence) \
-      X(ucsdet_getLanguage)
+// clang-format off
+#define QUILLDECK_ICU_UC_FUNCTIONS(X)                                                       \
+  X(ucnv_open) X(ucnv_close) X(ucnv_convertEx) X(ucnv_resetToUnicode) X(ucnv_resetFromUnicode) \
+  X(ubrk_open) X(ubrk_close) X(ubrk_setUText) X(ubrk_next) X(utext_openUTF8) X(utext_close)    \
+  X(u_getIntPropertyValue) X(uloc_getISO3Language)
+#define QUILLDECK_ICU_I18N_FUNCTIONS(X)                                             \
+  X(ucsdet_open) X(ucsdet_close) X(ucsdet_setText) X(ucsdet_detectAll) X(ucsdet_getName) \
+  X(ucsdet_getConfidence) X(ucsdet_getLanguage)
+// clang-format on
 
 struct IcuLibrary {
 #define QUILLDECK_ICU_MEMBER(name) decltype(&::name) name = nullptr;

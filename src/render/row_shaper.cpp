@@ -168,11 +168,12 @@ std::optional<RowAdvance> RowShaper::Advance(std::string_view text) {
   RowAdvance row;
   for (const BidiRun& run : runs_) {
     // Shape takes the same word way first, and with it the same glyphs.
-    const bool by_words = ForEachWord(run, RunScript(run), fallback_ == nullptr, [&row](const WordEntry& word) {
-      row.Pen += word.Advance;
-      row.Reach += word.Reach;
-      row.Advancing += word.Advancing;
-    });
+    const bool by_words =
+        ForEachWord(run, RunScript(run), fallback_ == nullptr, [&row](const WordEntry& word) {
+          row.Pen += word.Advance;
+          row.Reach += word.Reach;
+          row.Advancing += word.Advancing;
+        });
     if (!by_words) return std::nullopt;
   }
   return row;
@@ -222,7 +223,8 @@ bool RowShaper::ForEachWord(const BidiRun& run, hb_script_t script, bool missing
           ShapeWhole(static_cast<unsigned>(piece), static_cast<int>(length), false, word_glyphs_, script);
       // The glyphs of the space after the word: those of its cluster, last in a left-to-right run.
       word_glyphs_.resize(word_glyphs_.size() - (space_after ? space_glyphs : 0));
-      WordEntry entry{script, space_after, words_.Keep(text), words_.Keep(std::span<const ShapedGlyph>(word_glyphs_))};
+      WordEntry entry{script, space_after, words_.Keep(text),
+                      words_.Keep(std::span<const ShapedGlyph>(word_glyphs_))};
       for (const ShapedGlyph& glyph : word_glyphs_) {
         entry.Advance += glyph.XAdvance;
         entry.Reach += std::abs(static_cast<int64_t>(glyph.XAdvance));

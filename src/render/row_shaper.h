@@ -31,9 +31,9 @@ struct ShapedGlyph {
 
 // A row's advance as shaping gives it, in 26.6, without its glyphs.
 struct RowAdvance {
-  int64_t Pen = 0;      // the sum of the glyphs' advances
-  int64_t Reach = 0;    // the sum of their sizes: no pen position along the row lies further from 0
-  int Advancing = 0;    // how many glyphs advance the pen (synthetic bold widens each by its growth)
+  int64_t Pen = 0;    // the sum of the glyphs' advances
+  int64_t Reach = 0;  // the sum of their sizes: no pen position along the row lies further from 0
+  int Advancing = 0;  // how many glyphs advance the pen (synthetic bold widens each by its growth)
 };
 
 class RowShaper {

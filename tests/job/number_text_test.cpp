@@ -22,7 +22,7 @@ TEST(TryParseDouble, ReadsWholeNumbersAndDecimalsAlikeAndRefusesTheRest) {
       {"1165", 1165.0},
       {"  2145600000 ", 2145600000.0},
       {"000042", 42.0},
-      {"999999999999999", 999999999999999.0},    // 15 digits: still exact
+      {"999999999999999", 999999999999999.0},      // 15 digits: still exact
       {"12345678901234567", 12345678901234568.0},  // past 2^53 the general reader rounds
       {"-250", -250.0},
       {"+7", 7.0},

@@ -312,7 +312,8 @@ TEST(DrawBlocks, APlainCueKeptWithoutItsBlockIsDrawnAndRefusedAsWithIt) {
     void ShowMessage(std::string_view text) override { messages += std::string(text) + "\n"; }
     std::string messages;
   };
-  const std::vector<std::string> cues[] = {{"Only one row"}, {"One", "Two and more", "Three"}, {kLongRow, "next"}};
+  const std::vector<std::string> cues[] = {
+      {"Only one row"}, {"One", "Two and more", "Three"}, {kLongRow, "next"}};
   for (const bool wrap : {false, true}) {
     for (const std::vector<std::string>& rows : cues) {
       SCOPED_TRACE(rows.front() + (wrap ? ", wrapping" : ", not wrapping"));

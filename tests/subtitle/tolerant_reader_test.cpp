@@ -33,7 +33,8 @@ std::string Cues(const ReadResult& result) {
     if (!out.empty()) out += " / ";
     out += line.StartMs + "-" + line.EndMs + ":";
     const std::vector<TTextBlock> blocks = BlocksOf(line);
-    for (size_t r = 0; r < blocks.at(0).Rows.size(); ++r) out += (r ? "|" : "") + PlainText(blocks[0].Rows[r]);
+    for (size_t r = 0; r < blocks.at(0).Rows.size(); ++r)
+      out += (r ? "|" : "") + PlainText(blocks[0].Rows[r]);
   }
   return out;
 }
