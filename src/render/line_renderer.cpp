@@ -389,7 +389,7 @@ void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout
   const PixelRect frame{0, 0, picture.Width, picture.Height};
   thread_local RingMasks masks;
   for (const TPlacedRow& row : layout.Rows) {
-    // As for the design's rows, the repeated drawing knows no squeeze.
+    // As for the two-row drawing, the repeated drawing knows no squeeze.
     if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
       DrawPlacedRowRepeated(engine, settings, picture, row, reach, colors);
       continue;
