@@ -155,7 +155,7 @@ bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const Sourc
 }  // namespace
 
 bool UsesBlockDrawing(const TSubtitleLine& line, const ConversionSettings& settings) {
-  return settings.WrapRows || line.DrawnByBlocks || !line.Blocks.empty();
+  return settings.WrapRows || HasBlocks(line);
 }
 
 TextEngine& StyledEngine(TextEngine& engine, const ConversionSettings& settings, int style) {

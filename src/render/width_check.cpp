@@ -69,7 +69,7 @@ void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, Job
   const TooLongWhen when = flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad;
   if (check.Problem == LayoutProblem::kRowTooWide) {
     // The usual message quotes the line's two rows; a row of a block is quoted on its own.
-    if (line.Blocks.empty() && !line.DrawnByBlocks) {
+    if (!HasBlocks(line)) {
       feedback.ShowMessage(TooLongMessage(line.Text1, line.Text2, when));
     } else {
       feedback.ShowMessage(TooLongMessage(check.Row, "", when));

@@ -58,6 +58,12 @@ struct TSubtitleLine {
   bool operator==(const TSubtitleLine&) const = default;
 };
 
+// Whether the line is drawn by its blocks whatever the settings: the tolerant reader's lines and those
+// with Blocks (cues that share the screen). The others are the exact readers' two rows.
+inline bool HasBlocks(const TSubtitleLine& line) {
+  return line.DrawnByBlocks || !line.Blocks.empty();
+}
+
 // The line's blocks: Blocks, or for a line without them its non-empty Text1, Text2 and Text3 as one block
 // placed by the settings.
 std::vector<TTextBlock> BlocksOf(const TSubtitleLine& line);
