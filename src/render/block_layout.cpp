@@ -63,30 +63,36 @@ struct SpanRef {
   int Style = 0;  // the whole font style
 };
 
-// One row of the source with its spans laid end to end: byte offsets into the concatenated text map
-// back to spans.
+// One row of the source with its spans laid end to end: byte offsets into the joined text map back to
+// spans. A row of one span (most rows) is its span's text, joined from nothing.
 class SourceRow {
  public:
-  SourceRow(std::span<const SpanRef> spans) : spans_(spans) {
-    for (const SpanRef& s : spans_) {
-      starts_.push_back(text_.size());
-      text_.append(s.Text);
+  explicit SourceRow(std::span<const SpanRef> spans) : spans_(spans) {
+    if (spans_.size() == 1) {
+      text_ = spans_.front().Text;
+      return;
     }
+    for (const SpanRef& s : spans_) {
+      starts_.push_back(joined_.size());
+      joined_.append(s.Text);
+    }
+    text_ = joined_;
   }
-  const std::string& Text() const { return text_; }
+  std::string_view Text() const { return text_; }
 
   // The pieces of bytes [begin, end), one per span they touch, measured and placed from x = 0: left to
   // right, or right to left in a row whose first strong character is right-to-left (each piece keeps
-  // its own bidi order; a single piece is shaped whole).
+  // its own bidi order; a single piece is shaped whole). The pieces are appended to `out` when given.
   int Pieces(TextEngine& engine, const ConversionSettings& settings, size_t begin, size_t end,
              std::vector<TRowPiece>* out) const {
     int x = 0;
     const size_t first = out ? out->size() : 0;
     for (size_t k = 0; k < spans_.size(); ++k) {
-      const size_t from = std::max(begin, starts_[k]);
-      const size_t to = std::min(end, starts_[k] + spans_[k].Text.size());
+      const size_t start = starts_.empty() ? 0 : starts_[k];
+      const size_t from = std::max(begin, start);
+      const size_t to = std::min(end, start + spans_[k].Text.size());
       if (from >= to) continue;
-      const std::string_view text = spans_[k].Text.substr(from - starts_[k], to - from);
+      const std::string_view text = spans_[k].Text.substr(from - start, to - from);
       const int width = std::abs(StyledEngine(engine, settings, spans_[k].Style).Measure(text).Width);
       if (out) out->push_back({text, spans_[k].Style, x});
       x += width;
@@ -107,19 +113,31 @@ class SourceRow {
 
  private:
   std::span<const SpanRef> spans_;
-  std::string text_;
+  std::string_view text_;
+  std::string joined_;
   std::vector<size_t> starts_;
 };
 
-struct ZoneRows {
-  std::vector<TPlacedRow> Rows;
-  std::vector<Side> Sides;
+// A row laid out but not yet placed: the zone and side its block gives it.
+struct StagedRow {
+  TPlacedRow Row;
+  Zone Place = kBottom;
+  Side Align = kCentre;
 };
 
-// Breaks a row that is too wide into balanced rows, each at most kMaxRowWidth wide. False when one word
-// alone is too wide.
-bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const SourceRow& row, Side side,
-             ZoneRows& zone) {
+// The rows of [first_piece, end of pieces), placed one after another from x = 0, as one row.
+TPlacedRow RowOfPieces(const std::vector<TRowPiece>& pieces, size_t first_piece, int width) {
+  TPlacedRow row;
+  row.FirstPiece = static_cast<int>(first_piece);
+  row.PieceCount = static_cast<int>(pieces.size() - first_piece);
+  row.Width = width;
+  return row;
+}
+
+// Breaks a row that is too wide into balanced rows, each at most kMaxRowWidth wide, their pieces
+// appended to `pieces`. False, with nothing appended, when one word alone is too wide.
+bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const SourceRow& row, Zone zone,
+             Side side, std::vector<TRowPiece>& pieces, std::vector<StagedRow>& staged) {
   const std::vector<TWrapToken> tokens = WrapTokens(row.Text());
   if (tokens.empty()) return false;
   std::vector<int> words, gaps;
@@ -129,25 +147,23 @@ bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const Sourc
   }
   // Words measured one by one may add up a pixel or two differently from the row they end up in; a
   // row that comes out too wide has the limit lowered by its excess and the rows chosen again.
+  const size_t pieces_before = pieces.size();
+  const size_t staged_before = staged.size();
   int limit = kMaxRowWidth;
   for (;;) {
     const std::vector<size_t> starts = BalancedRowStarts(words, gaps, limit);
     if (starts.empty()) return false;
-    std::vector<TPlacedRow> rows(starts.size());
     int excess = 0;
     for (size_t r = 0; r < starts.size(); ++r) {
       const size_t last = (r + 1 < starts.size() ? starts[r + 1] : tokens.size()) - 1;
-      rows[r].Width =
-          row.Pieces(engine, settings, tokens[starts[r]].Begin, tokens[last].End, &rows[r].Pieces);
-      excess = std::max(excess, rows[r].Width - kMaxRowWidth);
+      const size_t first_piece = pieces.size();
+      const int width = row.Pieces(engine, settings, tokens[starts[r]].Begin, tokens[last].End, &pieces);
+      staged.push_back({RowOfPieces(pieces, first_piece, width), zone, side});
+      excess = std::max(excess, width - kMaxRowWidth);
     }
-    if (excess == 0) {
-      for (TPlacedRow& placed : rows) {
-        zone.Rows.push_back(std::move(placed));
-        zone.Sides.push_back(side);
-      }
-      return true;
-    }
+    if (excess == 0) return true;
+    pieces.resize(pieces_before);
+    staged.resize(staged_before);
     limit -= excess;
   }
 }
@@ -173,6 +189,7 @@ TextEngine& StyledEngine(TextEngine& engine, const ConversionSettings& settings,
 TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
                           int frame_height, TBlockLayout& layout) {
   layout.Rows.clear();
+  layout.Pieces.clear();
   TLayoutCheck check;
   const SelectedFace& face = StyledEngine(engine, settings, settings.FontStyle).Face();
   const int row_height = face.Ascent + face.Descent;
@@ -182,43 +199,46 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
   auto lowest_offset = [&](int n) { return std::min(0, (n - 1) * pitch); };
   auto extent = [&](int n) { return std::abs((n - 1) * pitch) + row_height; };
 
-  std::array<ZoneRows, kZones> zones;
-  std::vector<SpanRef> spans;
-  auto add_row = [&](int alignment) -> bool {
+  // The rows in the source's order; placed zone by zone below. Kept from line to line, as the layout.
+  thread_local std::vector<StagedRow> staged;
+  staged.clear();
+  auto add_row = [&](std::span<const SpanRef> spans, int alignment) -> bool {
     const SourceRow row(spans);
+    const Zone zone = ZoneOf(alignment);
     const Side side = SideOf(alignment, settings.AlignText());
-    ZoneRows& zone = zones[ZoneOf(alignment)];
-    TPlacedRow placed;
-    placed.Width = row.Pieces(engine, settings, 0, row.Text().size(), &placed.Pieces);
-    if (placed.Pieces.empty()) return true;
-    if (placed.Width <= kMaxRowWidth) {
-      zone.Rows.push_back(std::move(placed));
-      zone.Sides.push_back(side);
+    const size_t first_piece = layout.Pieces.size();
+    const int width = row.Pieces(engine, settings, 0, row.Text().size(), &layout.Pieces);
+    if (layout.Pieces.size() == first_piece) return true;
+    if (width <= kMaxRowWidth) {
+      staged.push_back({RowOfPieces(layout.Pieces, first_piece, width), zone, side});
       return true;
     }
-    if (settings.WrapRows && WrapRow(engine, settings, row, side, zone)) return true;
+    layout.Pieces.resize(first_piece);
+    if (settings.WrapRows && WrapRow(engine, settings, row, zone, side, layout.Pieces, staged)) return true;
     check.Problem = LayoutProblem::kRowTooWide;
     check.Row = row.Text();
     return false;
   };
   if (line.Blocks.empty()) {
     for (const std::string* text : {&line.Text1, &line.Text2, &line.Text3}) {
-      spans.assign({SpanRef{*text, settings.FontStyle}});
-      if (!add_row(0)) return check;
+      const SpanRef span{*text, settings.FontStyle};
+      if (!add_row(std::span(&span, 1), 0)) return check;
     }
   } else {
+    std::vector<SpanRef> spans;
     for (const TTextBlock& block : line.Blocks) {
       for (const TStyledRow& source : block.Rows) {
         spans.clear();
         for (const TTextSpan& span : source) spans.push_back({span.Text, settings.FontStyle | span.Style});
-        if (!add_row(block.Alignment)) return check;
+        if (!add_row(spans, block.Alignment)) return check;
       }
     }
   }
 
+  std::array<int, kZones> zone_rows{};
+  for (const StagedRow& s : staged) ++zone_rows[s.Place];
   int total_height = 0;
-  for (const ZoneRows& zone : zones) {
-    const int n = static_cast<int>(zone.Rows.size());
+  for (const int n : zone_rows) {
     check.Rows += n;
     if (n > 0) total_height += extent(n);
   }
@@ -230,8 +250,7 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
   int band_bottom = 0;
   int band_top = frame_height;
   for (int z = 0; z < kZones; ++z) {
-    ZoneRows& zone = zones[static_cast<size_t>(z)];
-    const int n = static_cast<int>(zone.Rows.size());
+    const int n = zone_rows[static_cast<size_t>(z)];
     if (n == 0) continue;
     const int block_height = extent(n);
     int top = 0;
@@ -245,18 +264,21 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
       top = (frame_height - block_height) / 2 - lowest_offset(n);
     }
     top = std::clamp(top, -lowest_offset(n), frame_height - block_height - lowest_offset(n));
-    for (int i = 0; i < n; ++i) {
-      TPlacedRow& row = zone.Rows[static_cast<size_t>(i)];
+    int i = 0;
+    for (const StagedRow& s : staged) {
+      if (s.Place != z) continue;
+      TPlacedRow row = s.Row;
       row.Height = row_height;
       row.Y = top + i * pitch;
-      row.X = RowX(zone.Sides[static_cast<size_t>(i)], row.Width);
+      row.X = RowX(s.Align, row.Width);
       band_top = std::min(band_top, row.Y);
       band_bottom = std::max(band_bottom, row.Y + row_height + kBandTail);
+      layout.Rows.push_back(row);
+      ++i;
     }
     // A single row at the bottom gets the band PlaceLine gives it.
     if (z == kBottom && n == 1)
       band_bottom = std::max(band_bottom, top + row_height - settings.OffsetOr + kBandTail);
-    for (TPlacedRow& row : zone.Rows) layout.Rows.push_back(std::move(row));
   }
   if (layout.Rows.empty()) {
     // Nothing to draw: the empty band PlaceLine gives a line without text.

@@ -3,6 +3,7 @@
 // (bottom, middle or top; left, centred or right), and the band that holds them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +23,23 @@ struct TRowPiece {
 };
 
 struct TPlacedRow {
-  std::vector<TRowPiece> Pieces;
+  int FirstPiece = 0;  // the row's pieces: TBlockLayout::Pieces from here
+  int PieceCount = 0;
   int X = 0, Y = 0;  // top-left corner of the row's cell
   int Width = 0, Height = 0;
 };
 
 struct TBlockLayout {
   std::vector<TPlacedRow> Rows;  // in drawing order: a later row's rings paint over an earlier row
-  int BandTop = 0;               // always even
+  // The pieces of all rows in one list, so that a layout reused from line to line allocates nothing.
+  std::vector<TRowPiece> Pieces;
+  int BandTop = 0;  // always even
   int BandHeight = 0;
+
+  std::span<const TRowPiece> PiecesOf(const TPlacedRow& row) const {
+    return std::span<const TRowPiece>(Pieces).subspan(static_cast<size_t>(row.FirstPiece),
+                                                      static_cast<size_t>(row.PieceCount));
+  }
 };
 
 enum class LayoutProblem {

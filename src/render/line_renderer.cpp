@@ -313,11 +313,12 @@ namespace {
 
 // The glyph pixels of all of a row's pieces, each from the engine of its style, grown into the rings.
 PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings, const TPlacedRow& row,
-                         int reach, const PixelRect& frame, RingMasks& masks) {
+                         std::span<const TRowPiece> pieces, int reach, const PixelRect& frame,
+                         RingMasks& masks) {
   // A squeezed row is laid out as shaped from row.X and squeezed towards it as a whole.
   const bool squeeze = settings.Anamorphic;
-  if (row.Pieces.size() == 1) {
-    const TRowPiece& piece = row.Pieces.front();
+  if (pieces.size() == 1) {
+    const TRowPiece& piece = pieces.front();
     return RowRings(StyledEngine(engine, settings, piece.Style), piece.Text, row.X + piece.X, row.Y, reach,
                     frame, masks, squeeze);
   }
@@ -327,7 +328,7 @@ PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings,
     clip.Right = UnsqueezedColumn(clip.Right, row.X) + 1;
   }
   PixelRect ink;
-  for (const TRowPiece& piece : row.Pieces) {
+  for (const TRowPiece& piece : pieces) {
     ink = ink.United(
         StyledEngine(engine, settings, piece.Style).InkBox(piece.Text).Shifted(row.X + piece.X, row.Y));
   }
@@ -341,7 +342,7 @@ PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings,
   PixelRect grown = area.Grown(reach);
   grown.Left -= ((grown.Left % BitMask::kBitsPerWord) + BitMask::kBitsPerWord) % BitMask::kBitsPerWord;
   coverage.Reset(grown);
-  for (const TRowPiece& piece : row.Pieces) {
+  for (const TRowPiece& piece : pieces) {
     StyledEngine(engine, settings, piece.Style)
         .AddRowCoverage(piece.Text, row.X + piece.X, row.Y, area, coverage);
   }
@@ -350,9 +351,10 @@ PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings,
 }
 
 void DrawPlacedRowRepeated(TextEngine& engine, const ConversionSettings& settings, TLinePicture& picture,
-                           const TPlacedRow& row, int reach, const RowColors& colors) {
+                           const TPlacedRow& row, std::span<const TRowPiece> pieces, int reach,
+                           const RowColors& colors) {
   auto draw_all = [&](int dx, int dy, Pixel color) {
-    for (const TRowPiece& piece : row.Pieces) {
+    for (const TRowPiece& piece : pieces) {
       StyledEngine(engine, settings, piece.Style)
           .DrawText(picture, row.X + piece.X + dx, row.Y + dy, piece.Text, color);
     }
@@ -391,10 +393,11 @@ void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout
   for (const TPlacedRow& row : layout.Rows) {
     // As for the two-row drawing, the repeated drawing knows no squeeze.
     if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
-      DrawPlacedRowRepeated(engine, settings, picture, row, reach, colors);
+      DrawPlacedRowRepeated(engine, settings, picture, row, layout.PiecesOf(row), reach, colors);
       continue;
     }
-    const PixelRect visible = PlacedRowRings(engine, settings, row, reach, frame, masks);
+    const PixelRect visible =
+        PlacedRowRings(engine, settings, row, layout.PiecesOf(row), reach, frame, masks);
     if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
   }
 }
@@ -433,7 +436,8 @@ void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, const C
   visible.clear();
   PixelRect held;
   for (size_t i = 0; i < layout.Rows.size(); ++i) {
-    visible.push_back(PlacedRowRings(engine, settings, layout.Rows[i], reach, frame, masks[i]));
+    const TPlacedRow& row = layout.Rows[i];
+    visible.push_back(PlacedRowRings(engine, settings, row, layout.PiecesOf(row), reach, frame, masks[i]));
     held = held.United(visible.back());
   }
   StartLayers(layers, height, colors, held);

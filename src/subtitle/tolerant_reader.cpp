@@ -75,9 +75,14 @@ class CueSink {
     entry.StartMs = MsText(start);
     entry.EndMs = MsText(end);
     std::string* texts[] = {&entry.Text1, &entry.Text2, &entry.Text3};
-    for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r)
-      *texts[r] = PlainText(block.Rows[r]);
-    if (!IsPlain(block)) entry.Blocks.push_back(std::move(block));
+    if (IsPlain(block)) {
+      // The rows' own texts become Text1..Text3; the block is not kept.
+      for (size_t r = 0; r < block.Rows.size(); ++r) *texts[r] = std::move(block.Rows[r].front().Text);
+    } else {
+      for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r)
+        *texts[r] = PlainText(block.Rows[r]);
+      entry.Blocks.push_back(std::move(block));
+    }
     entry.DrawnByBlocks = true;
     entry.SourceLine = line;
     result_.Lines.push_back(std::move(entry));

@@ -36,9 +36,9 @@ TSubtitleLine LineOf(std::vector<TTextBlock> blocks) {
   return line;
 }
 
-std::string RowText(const TPlacedRow& row) {
+std::string RowText(const TBlockLayout& layout, const TPlacedRow& row) {
   std::string text;
-  for (const TRowPiece& piece : row.Pieces) text += piece.Text;
+  for (const TRowPiece& piece : layout.PiecesOf(row)) text += piece.Text;
   return text;
 }
 
@@ -113,8 +113,8 @@ TEST(LayOutBlocks, BlocksAtTopAndBottomKeepTheirPlacesAndTheBandHoldsBoth) {
   const TSubtitleLine line = LineOf({Block({"A sign"}, 8), Block({"Speech"}, 2)});
   const TBlockLayout layout = LayOut(line, s);
   ASSERT_EQ(layout.Rows.size(), 2u);
-  const TPlacedRow& bottom = RowText(layout.Rows[0]) == "Speech" ? layout.Rows[0] : layout.Rows[1];
-  const TPlacedRow& top = RowText(layout.Rows[0]) == "Speech" ? layout.Rows[1] : layout.Rows[0];
+  const TPlacedRow& bottom = RowText(layout, layout.Rows[0]) == "Speech" ? layout.Rows[0] : layout.Rows[1];
+  const TPlacedRow& top = RowText(layout, layout.Rows[0]) == "Speech" ? layout.Rows[1] : layout.Rows[0];
   EXPECT_LT(top.Y, kPal / 2);
   EXPECT_GT(bottom.Y, kPal / 2);
   EXPECT_LE(layout.BandTop, top.Y);
@@ -126,7 +126,7 @@ TEST(LayOutBlocks, TwoBlocksAtTheSamePlaceAreStacked) {
   const TSubtitleLine line = LineOf({Block({"First speaker"}), Block({"Second speaker"})});
   const TBlockLayout layout = LayOut(line, s);
   ASSERT_EQ(layout.Rows.size(), 2u);
-  EXPECT_EQ(RowText(layout.Rows[0]), "First speaker");
+  EXPECT_EQ(RowText(layout, layout.Rows[0]), "First speaker");
   EXPECT_EQ(layout.Rows[1].Y - layout.Rows[0].Y, layout.Rows[0].Height - s.OffsetOr);
 }
 
@@ -142,7 +142,7 @@ TEST(LayOutBlocks, ARowTooWideIsWrappedIntoBalancedRowsOnlyWithWrappingOn) {
   s.WrapRows = true;
   layout = LayOut(line, s);
   ASSERT_EQ(layout.Rows.size(), 2u);
-  EXPECT_EQ(RowText(layout.Rows[0]) + " " + RowText(layout.Rows[1]), kLongRow);
+  EXPECT_EQ(RowText(layout, layout.Rows[0]) + " " + RowText(layout, layout.Rows[1]), kLongRow);
   for (const TPlacedRow& row : layout.Rows) EXPECT_LE(row.Width, kMaxRowWidth);
   // As even as the words allow, the lower row the longer.
   EXPECT_LE(layout.Rows[0].Width, layout.Rows[1].Width);
@@ -222,7 +222,7 @@ TEST(LayOutBlocks, PiecesOfARightToLeftRowRunFromTheRight) {
     const TSubtitleLine line = LineOf({block});
     const TBlockLayout layout = LayOut(line, s);
     ASSERT_EQ(layout.Rows.size(), 1u);
-    const std::vector<TRowPiece>& pieces = layout.Rows[0].Pieces;
+    const std::span<const TRowPiece> pieces = layout.PiecesOf(layout.Rows[0]);
     ASSERT_EQ(pieces.size(), 2u);
     const int first_width =
         std::abs(StyledEngine(SharedEngine(), s, pieces[0].Style).Measure(pieces[0].Text).Width);
