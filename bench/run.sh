@@ -79,8 +79,9 @@ unremembered=$(XDG_CACHE_HOME=$work/no-cache measure --runs "$runs" --label unre
 echo "$unremembered"
 echo
 # The program leaves glibc's allocator as it is. Its fresh heap pages are most of a run's page faults;
-# glibc can ask for 2 MB pages itself when the heap grows in steps of that size or more.
-hugetlb_tunables=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=4194304
+# glibc can ask for 2 MB pages itself when the heap grows in steps of that size or more, and keep the
+# larger buffers (the file, the list of lines) on that heap rather than in mappings of their own.
+hugetlb_tunables=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=4194304:glibc.malloc.mmap_threshold=4194304
 echo "== The same film with GLIBC_TUNABLES=$hugetlb_tunables (best of $runs)"
 hugetlb=$(GLIBC_TUNABLES=$hugetlb_tunables measure --runs "$runs" --label hugetlb -- "$cli" convert "$work/film/film.srt")
 echo "$hugetlb"
@@ -137,13 +138,19 @@ echo "$pair"
 baseline="label=baseline cpu=0"
 baseline_identical=NO
 current="label=current cpu=0"
+current_hugetlb="label=current-hugetlb cpu=0"
 if [[ -n $baseline_cli ]]; then
   echo
-  echo "== The film, this build and commit $baseline_rev in turn (best of $runs)"
+  # 653bc81 set up its own heap on 2 MB pages; this build is also run with the tunables that have glibc
+  # do the same, so that the two are compared like for like as well as each as it comes.
+  echo "== The film, this build (as it comes, and with GLIBC_TUNABLES=$hugetlb_tunables) and commit $baseline_rev in turn (best of $((3 * runs)))"
   XDG_CACHE_HOME=$work/cache-baseline "$baseline_cli" convert --output-dir "$work" "$work/one/one.srt" >/dev/null
+  # Three times the runs: this comparison is the one most moved by the machine's other load.
   : >"$work/side.txt"
-  for ((i = 0; i < runs; i++)); do
+  for ((i = 0; i < 3 * runs; i++)); do
     measure --runs 1 --label current -- "$cli" convert "$work/film/film.srt" >>"$work/side.txt"
+    GLIBC_TUNABLES=$hugetlb_tunables measure --runs 1 --label current-hugetlb -- "$cli" convert \
+      "$work/film/film.srt" >>"$work/side.txt"
     XDG_CACHE_HOME=$work/cache-baseline measure --runs 1 --label baseline -- "$baseline_cli" convert \
       "$work/baseline/film.srt" >>"$work/side.txt"
   done
@@ -154,8 +161,10 @@ best = min(rows, key=lambda r: float(r["cpu"]))
 print("RESULT label=%s runs=%d best_wall=%s cpu=%s maxrss_kb=%s" % (best["label"], len(rows), best["best_wall"],
       best["cpu"], best["maxrss_kb"]))'; }
   current=$(side_best current)
+  current_hugetlb=$(side_best current-hugetlb)
   baseline=$(side_best baseline)
   echo "$current"
+  echo "$current_hugetlb"
   echo "$baseline"
   # convert's own defaults have changed the drawing since some commits (band placement, wrapping), so
   # this says whether the bytes are the same, not whether they should be.
@@ -190,7 +199,7 @@ fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
   "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" "$hugetlb" "$baseline" "$baseline_instructions" \
-  "$baseline_rev" "$current" "$baseline_identical" <<'PY'
+  "$baseline_rev" "$current" "$baseline_identical" "$current_hugetlb" <<'PY'
 import sys
 
 def parse(line):
@@ -236,10 +245,13 @@ if film_instructions > 0:
            (film_instructions - one_instructions) / 1e3 / (lines - 1)))
 baseline, baseline_instructions, rev = parse(sys.argv[15]), int(sys.argv[16]), sys.argv[17]
 if baseline["cpu"] > 0:
-    current = parse(sys.argv[18])
+    current, current_hugetlb = parse(sys.argv[18]), parse(sys.argv[20])
     print("side by side with %s, taken in turn: film CPU %.1f ms against %.1f ms, %.2fx (target <= 1.10x); "
           "outputs byte-identical to %s's: %s" % (rev, current["cpu"] * 1e3, baseline["cpu"] * 1e3,
                                                   current["cpu"] / baseline["cpu"], rev, sys.argv[19]))
+    print("side by side with %s, both heaps on huge pages (this build with the tunables above): film CPU %.1f ms "
+          "against %.1f ms, %.2fx (target <= 1.10x)" %
+          (rev, current_hugetlb["cpu"] * 1e3, baseline["cpu"] * 1e3, current_hugetlb["cpu"] / baseline["cpu"]))
     if baseline_instructions > 0 and film_instructions > 0:
         print("side by side with %s: instructions (portable code paths) %.1f million against %.1f million, %.3fx" %
               (rev, film_instructions / 1e6, baseline_instructions / 1e6, film_instructions / baseline_instructions))
