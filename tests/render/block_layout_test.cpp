@@ -149,6 +149,45 @@ TEST(LayOutBlocks, ARowTooWideIsWrappedIntoBalancedRowsOnlyWithWrappingOn) {
   EXPECT_LT(layout.Rows[1].Width - layout.Rows[0].Width, 120);
 }
 
+// The run lays every line out into the same layout: what a line leaves there (its pieces, wrapped or
+// refused rows) must not show in the next one.
+TEST(LayOutBlocks, ALayoutReusedFromLineToLineEqualsAFreshOne) {
+  ConversionSettings s = RenderSettings();
+  s.WrapRows = true;
+  TSubtitleLine styled = LineOf({Block({"Short"})});
+  styled.Blocks[0].Rows[0] = {{"An ", 0}, {"italic", kStyleItalic}, {" word", 0}};
+  TSubtitleLine plain;
+  plain.Text1 = "First row";
+  plain.Text2 = "Second row";
+  const TSubtitleLine wrapped = LineOf({Block({kLongRow}), Block({"At the top"}, 8)});
+  const TSubtitleLine refused = LineOf({Block({"Fine", std::string(200, 'W')})});
+  const TSubtitleLine* const lines[] = {&wrapped, &plain, &styled, &refused, &plain, &wrapped, &styled};
+
+  auto summary = [](const TBlockLayout& layout) {
+    std::vector<std::string> out;
+    for (const TPlacedRow& row : layout.Rows) {
+      std::string text =
+          std::to_string(row.X) + "," + std::to_string(row.Y) + "," + std::to_string(row.Width);
+      for (const TRowPiece& piece : layout.PiecesOf(row)) {
+        text +=
+            "|" + std::string(piece.Text) + "/" + std::to_string(piece.Style) + "@" + std::to_string(piece.X);
+      }
+      out.push_back(text);
+    }
+    out.push_back(std::to_string(layout.BandTop) + "+" + std::to_string(layout.BandHeight));
+    return out;
+  };
+  TBlockLayout reused;
+  for (const TSubtitleLine* line : lines) {
+    const TLayoutCheck check = LayOutBlocks(SharedEngine(), *line, s, kPal, reused);
+    TBlockLayout fresh;
+    const TLayoutCheck fresh_check = LayOutBlocks(SharedEngine(), *line, s, kPal, fresh);
+    EXPECT_EQ(check.Problem, fresh_check.Problem);
+    EXPECT_EQ(check.Row, fresh_check.Row);
+    if (check.Problem == LayoutProblem::kNone) EXPECT_EQ(summary(reused), summary(fresh)) << line->Text1;
+  }
+}
+
 TEST(LayOutBlocks, RefusesOnlyAWordWiderThanTheFrameAndCuesTooTall) {
   ConversionSettings s = RenderSettings();
   s.WrapRows = true;
