@@ -63,9 +63,17 @@ std::string ShellQuoted(std::string_view word) {
 }
 
 std::string WindowsLine(const ConversionSettings& settings, std::string_view program_dir) {
-  std::string line = "\"" + WithSeparator(program_dir, '\\') + std::string(kWindowsProgram) + "\" \"" +
-                     settings.SubtitleFileName + "\"";
-  for (const auto& word : SettingWords(settings)) line += " " + word;
+  // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about a text literal + std::string here.
+  std::string line = "\"";
+  line += WithSeparator(program_dir, '\\');
+  line += kWindowsProgram;
+  line += "\" \"";
+  line += settings.SubtitleFileName;
+  line += '"';
+  for (const auto& word : SettingWords(settings)) {
+    line += ' ';
+    line += word;
+  }
   line += kWindowsLineEnd;
   return line;
 }
@@ -73,7 +81,10 @@ std::string WindowsLine(const ConversionSettings& settings, std::string_view pro
 std::string PosixLine(const ConversionSettings& settings, std::string_view program_dir) {
   std::string line = ShellQuoted(WithSeparator(program_dir, '/') + std::string(kPosixProgram)) + " " +
                      ShellQuoted(settings.SubtitleFileName);
-  for (const auto& word : SettingWords(settings)) line += " " + ShellQuoted(word);
+  for (const auto& word : SettingWords(settings)) {
+    line += ' ';
+    line += ShellQuoted(word);
+  }
   line += kPosixLineEnd;
   return line;
 }
