@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/remembered_fonts.h"
 #include "cli_feedback.h"
 #include "job/command_line.h"
 #include "job/conversion_settings.h"
@@ -28,10 +29,8 @@
 #include "job/file_io.h"
 #include "job/number_text.h"
 #include "job/user_feedback.h"
-#include "app/remembered_fonts.h"
-#include "render/simd/kernels.h"
 #include "render/font_match.h"
-#include "subtitle/text_encoding.h"
+#include "render/simd/kernels.h"
 #include "render/text_engine.h"
 #include "subtitle/text_encoding.h"
 #include "vobsub/conversion_session.h"
@@ -161,8 +160,8 @@ FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::stri
   session.Flags.CommandLineMode = true;
   session.Settings = job.settings;
   // A name like movie.en.forced.srt gives the stream's language and marks it forced.
-  const StreamSource stream = StreamSourceOf(file, LanguageForInput(job.options, static_cast<size_t>(index)),
-                                             job.options.Forced);
+  const StreamSource stream =
+      StreamSourceOf(file, LanguageForInput(job.options, static_cast<size_t>(index)), job.options.Forced);
   if (stream.Language >= 0) session.Settings.SelectLanguage(stream.Language);
   session.Settings.Forced = stream.Forced;
   session.Mode = job.mode;
@@ -203,7 +202,8 @@ int RunMerge(const ConvertOptions& options, const ConversionSettings& settings, 
   StderrFeedback feedback("", options.Quiet);
   TextEngine engine;
   try {
-    const std::string idx = WriteMergedPair(settings, sources, ReplaceLastFour(idx_name, ""), feedback, engine);
+    const std::string idx =
+        WriteMergedPair(settings, sources, ReplaceLastFour(idx_name, ""), feedback, engine);
     if (options.Verbose && !options.Quiet) std::printf("%zu files -> %s\n", sources.size(), idx.c_str());
   } catch (const Error& e) {
     feedback.ShowError(e.what());
@@ -218,7 +218,8 @@ int RunConvert(const ConvertOptions& options) {
   try {
     settings = SettingsFromConvertOptions(options);
     if (!settings.Encoding.empty() && !IsKnownEncoding(settings.Encoding))
-      throw InputError("--encoding " + settings.Encoding + " is not an encoding ICU knows (e.g. windows-1251, GBK)");
+      throw InputError("--encoding " + settings.Encoding +
+                       " is not an encoding ICU knows (e.g. windows-1251, GBK)");
     outputs = PlanOutputs(options);
   } catch (const Error& e) {
     std::fprintf(stderr, "quilldeck-cli: %s\n", e.what());
@@ -304,7 +305,9 @@ int Main(int argc, char** argv) {
   app.footer(std::string("Forms:\n") + kForms + "\n" + kExitCodes);
   ConvertOptions o;
   CLI::App* convert = app.add_subcommand("convert", "Convert subtitle files into VobSub pairs beside them");
-  convert->add_option("FILE", o.Files, "SRT, WebVTT or frame-based TXT/SUB subtitle files; - reads standard input (with -o)")
+  convert
+      ->add_option("FILE", o.Files,
+                   "SRT, WebVTT or frame-based TXT/SUB subtitle files; - reads standard input (with -o)")
       ->required();
   convert->add_option("-o,--output", o.Output,
                       "Name of the pair NAME.idx and NAME.sub: for a single input, or the merged pair");
@@ -344,7 +347,8 @@ int Main(int argc, char** argv) {
       ->capture_default_str();
   convert->add_option("-j,--jobs", o.Jobs, "Files converted at once (default: number of cores)")
       ->check(CLI::Range(1, 256));
-  convert->add_flag("-v,--verbose", o.Verbose, "Print each written index file, and the form and encoding read");
+  convert->add_flag("-v,--verbose", o.Verbose,
+                    "Print each written index file, and the form and encoding read");
   convert->add_flag("-q,--quiet", o.Quiet, "No progress and no warnings; only the messages of failed files");
   convert->add_flag("--merge", o.Merge,
                     "All files as the streams of one pair -o NAME (up to 32), in the order given");
@@ -354,8 +358,10 @@ int Main(int argc, char** argv) {
   convert->add_option("--aspect", o.Aspect, "4:3, or 16:9 for an anamorphic frame (text drawn 3/4 as wide)")
       ->check(CLI::IsMember({"4:3", "16:9"}))
       ->capture_default_str();
-  convert->add_flag("--palette-file", o.PaletteFile, "Also write NAME.palette.yuv, the palette for dvdauthor -p");
-  convert->add_option("--encoding", o.Encoding, "Read the subtitles in this encoding (e.g. windows-1251, GBK)");
+  convert->add_flag("--palette-file", o.PaletteFile,
+                    "Also write NAME.palette.yuv, the palette for dvdauthor -p");
+  convert->add_option("--encoding", o.Encoding,
+                      "Read the subtitles in this encoding (e.g. windows-1251, GBK)");
   convert->add_flag("--strict", o.Strict, "A subtitle the reader would skip or change is an error");
   convert->add_flag("--design-reader", o.DesignReader, "Read with the exact SRT and frame-based readers");
   // The literal repeated drawing of the rings: the same bytes, many times slower. Kept for checking the

@@ -9,6 +9,7 @@ constexpr std::array<std::string_view, 5> kFps = {"23.976", "24.000", "25.000", 
 
 // The language list as the output's language names it. Only the first two characters reach the index
 // file; the irregular texts (the two tab characters among them) are kept as users have always seen them.
+// clang-format off
 constexpr std::array<std::string_view, 136> kLanguages = {
     "ab ABKHAZIAN", "om AFAN (OROMO)", "aa AFAR\tAA", "af AFRIKAANS", "sq ALBANIAN", "am AMHARIC",
     "ar ARABIC", "hy ARMENIAN", "as ASSAMESE", "ay AYMARA", "az AZERBAIJANI", "ba BASHKIR", "eu BASQUE",
@@ -31,6 +32,7 @@ constexpr std::array<std::string_view, 136> kLanguages = {
     "th THAI\tTH", "bo TIBETAN", "ti TIGRINYA", "to TONGA", "ts TSONGA", "tr TURKISH", "tk TURKMEN",
     "tw TWI", "uk UKRAINIAN", "ur URDU", "uz UZBEK", "vi VIETNAMESE", "vo VOLAPUK", "cy WELSH", "wo WOLOF",
     "xh XHOSA", "yi YIDDISH", "yo YORUBA", "zu ZULU"};
+// clang-format on
 
 constexpr std::array<std::string_view, 3> kAlign = {"center", "left", "right"};
 constexpr std::array<std::string_view, 3> kOutline = {"2", "3", "4"};
@@ -43,14 +45,14 @@ constexpr std::array<Color, 15> kStandardColors = {
     MakeColor(0xFF, 0xFF, 0x00), MakeColor(0xFF, 0x00, 0xFF), MakeColor(0x00, 0xFF, 0xFF)};
 
 // Colours that look much alike whether a player reads the palette as RGB or as Y Cr Cb.
-constexpr std::array<Color, 7> kSafeColors = {
-    MakeColor(0x00, 0x1E, 0x00), MakeColor(0x7F, 0x7F, 0x7F), MakeColor(0xFF, 0xE6, 0x14),
-    MakeColor(0x50, 0x82, 0x1E), MakeColor(0xFF, 0xC8, 0xFF), MakeColor(0x1D, 0x50, 0x0F),
-    MakeColor(0x00, 0x37, 0x00)};
+constexpr std::array<Color, 7> kSafeColors = {MakeColor(0x00, 0x1E, 0x00), MakeColor(0x7F, 0x7F, 0x7F),
+                                              MakeColor(0xFF, 0xE6, 0x14), MakeColor(0x50, 0x82, 0x1E),
+                                              MakeColor(0xFF, 0xC8, 0xFF), MakeColor(0x1D, 0x50, 0x0F),
+                                              MakeColor(0x00, 0x37, 0x00)};
 
-constexpr std::array<std::string_view, 4> kMethodCaptions = {
-    "PC ONLY", "DVD ONLY", "PC + DVD By using two palettes (recommended)",
-    "PC + DVD By using a safe color palette"};
+constexpr std::array<std::string_view, 4> kMethodCaptions = {"PC ONLY", "DVD ONLY",
+                                                             "PC + DVD By using two palettes (recommended)",
+                                                             "PC + DVD By using a safe color palette"};
 
 bool ChooseEntry(int& field, int index, size_t size) {
   if (index < -1 || index >= static_cast<int>(size)) return false;
@@ -65,43 +67,63 @@ std::string_view EntryText(std::span<const std::string_view> list, int index) {
 
 }  // namespace
 
-std::span<const std::string_view> FpsList() { return kFps; }
-std::span<const std::string_view> LanguageList() { return kLanguages; }
+std::span<const std::string_view> FpsList() {
+  return kFps;
+}
+std::span<const std::string_view> LanguageList() {
+  return kLanguages;
+}
 
 // ISO 639-2's terminology code of each language of the list, in the list's order, as ICU's
 // uloc_getISO3Language gives it ("" where it knows none): a file name's language part is read without
 // loading ICU.
 constexpr std::array<std::string_view, kLanguages.size()> kTerminologyCodes = {
-    "abk", "orm", "aar", "afr", "sqi", "amh", "ara", "hye", "asm", "aym", "aze", "bak", "eus", "ben", "",
-    "",    "bis", "bre", "bul", "mya", "bel", "khm", "cat", "zho", "cos", "hrv", "ces", "dan", "nld", "eng",
-    "epo", "est", "fao", "fij", "fin", "fra", "fry", "mkd", "glg", "kat", "deu", "ell", "kal", "grn", "guj",
-    "hau", "heb", "hin", "hun", "isl", "ind", "ina", "ile", "ipk", "gle", "ita", "jpn", "jav", "kan", "kas",
-    "kaz", "kin", "kir", "run", "kor", "kur", "lao", "lat", "lav", "lin", "lit", "mlg", "msa", "mal", "mlt",
-    "mri", "mar", "mol", "mon", "nau", "nep", "nor", "oci", "ori", "pus", "fas", "pol", "por", "pan", "que",
-    "roh", "ron", "rus", "smo", "sag", "san", "",    "srp", "srp", "sot", "tsn", "sna", "snd", "sin", "ssw",
-    "slk", "slv", "som", "spa", "sun", "swa", "swe", "tgl", "tgk", "tam", "tat", "tel", "tha", "bod", "tir",
-    "ton", "tso", "tur", "tuk", "twi", "ukr", "urd", "uzb", "vie", "vol", "cym", "wol", "xho", "yid", "yor",
-    "zul",
+    "abk", "orm", "aar", "afr", "sqi", "amh", "ara", "hye", "asm", "aym", "aze", "bak", "eus", "ben",
+    "",    "",    "bis", "bre", "bul", "mya", "bel", "khm", "cat", "zho", "cos", "hrv", "ces", "dan",
+    "nld", "eng", "epo", "est", "fao", "fij", "fin", "fra", "fry", "mkd", "glg", "kat", "deu", "ell",
+    "kal", "grn", "guj", "hau", "heb", "hin", "hun", "isl", "ind", "ina", "ile", "ipk", "gle", "ita",
+    "jpn", "jav", "kan", "kas", "kaz", "kin", "kir", "run", "kor", "kur", "lao", "lat", "lav", "lin",
+    "lit", "mlg", "msa", "mal", "mlt", "mri", "mar", "mol", "mon", "nau", "nep", "nor", "oci", "ori",
+    "pus", "fas", "pol", "por", "pan", "que", "roh", "ron", "rus", "smo", "sag", "san", "",    "srp",
+    "srp", "sot", "tsn", "sna", "snd", "sin", "ssw", "slk", "slv", "som", "spa", "sun", "swa", "swe",
+    "tgl", "tgk", "tam", "tat", "tel", "tha", "bod", "tir", "ton", "tso", "tur", "tuk", "twi", "ukr",
+    "urd", "uzb", "vie", "vol", "cym", "wol", "xho", "yid", "yor", "zul",
 };
 
 std::string_view LanguageTerminologyCode(int index) {
   if (index < 0 || static_cast<size_t>(index) >= kTerminologyCodes.size()) return {};
   return kTerminologyCodes[static_cast<size_t>(index)];
 }
-std::span<const std::string_view> AlignList() { return kAlign; }
-std::span<const std::string_view> OutlineWidthList() { return kOutline; }
-std::span<const Color> StandardColorList() { return kStandardColors; }
-std::span<const Color> SafeColorList() { return kSafeColors; }
-std::span<const std::string_view> MethodCaptions() { return kMethodCaptions; }
+std::span<const std::string_view> AlignList() {
+  return kAlign;
+}
+std::span<const std::string_view> OutlineWidthList() {
+  return kOutline;
+}
+std::span<const Color> StandardColorList() {
+  return kStandardColors;
+}
+std::span<const Color> SafeColorList() {
+  return kSafeColors;
+}
+std::span<const std::string_view> MethodCaptions() {
+  return kMethodCaptions;
+}
 
 Color ColorBox::Selected() const {
   const auto items = Items();
   return ItemIndex >= 0 && ItemIndex < static_cast<int>(items.size()) ? items[ItemIndex] : Color{0};
 }
 
-bool ConversionSettings::SelectFps(int index) { return ChooseEntry(Fps, index, kFps.size()); }
-bool ConversionSettings::SelectLanguage(int index) { return ChooseEntry(Language, index, kLanguages.size()); }
-bool ConversionSettings::SelectAlign(int index) { return ChooseEntry(Align, index, kAlign.size()); }
+bool ConversionSettings::SelectFps(int index) {
+  return ChooseEntry(Fps, index, kFps.size());
+}
+bool ConversionSettings::SelectLanguage(int index) {
+  return ChooseEntry(Language, index, kLanguages.size());
+}
+bool ConversionSettings::SelectAlign(int index) {
+  return ChooseEntry(Align, index, kAlign.size());
+}
 bool ConversionSettings::SelectOutlineWidth(int index) {
   return ChooseEntry(OutlineWidth, index, kOutline.size());
 }
@@ -141,10 +163,18 @@ std::string ConversionSettings::MethodText() const {
   return Method >= 0 && Method <= 3 ? std::string(1, static_cast<char>('0' + Method)) : std::string();
 }
 
-std::string_view ConversionSettings::FpsText() const { return EntryText(kFps, Fps); }
-std::string_view ConversionSettings::LanguageText() const { return EntryText(kLanguages, Language); }
-std::string ConversionSettings::LanguageCode() const { return std::string(LanguageText().substr(0, 2)); }
-std::string_view ConversionSettings::AlignText() const { return EntryText(kAlign, Align); }
+std::string_view ConversionSettings::FpsText() const {
+  return EntryText(kFps, Fps);
+}
+std::string_view ConversionSettings::LanguageText() const {
+  return EntryText(kLanguages, Language);
+}
+std::string ConversionSettings::LanguageCode() const {
+  return std::string(LanguageText().substr(0, 2));
+}
+std::string_view ConversionSettings::AlignText() const {
+  return EntryText(kAlign, Align);
+}
 int ConversionSettings::OutlineWidthPixels() const {
   const auto text = EntryText(kOutline, OutlineWidth);
   return text.empty() ? 0 : text[0] - '0';

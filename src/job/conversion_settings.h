@@ -16,9 +16,15 @@ using Color = uint32_t;
 constexpr Color MakeColor(uint8_t red, uint8_t green, uint8_t blue) {
   return Color(red) | (Color(green) << 8) | (Color(blue) << 16);
 }
-constexpr uint8_t RedOf(Color c) { return c & 0xFF; }
-constexpr uint8_t GreenOf(Color c) { return (c >> 8) & 0xFF; }
-constexpr uint8_t BlueOf(Color c) { return (c >> 16) & 0xFF; }
+constexpr uint8_t RedOf(Color c) {
+  return c & 0xFF;
+}
+constexpr uint8_t GreenOf(Color c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr uint8_t BlueOf(Color c) {
+  return (c >> 16) & 0xFF;
+}
 
 // Pure blue: the background of every rendered picture and the transparent palette entry.
 inline constexpr Color kKeyBlue = MakeColor(0, 0, 255);
@@ -41,16 +47,16 @@ enum ColorMethod : int {
 };
 
 // The fixed lists.
-std::span<const std::string_view> FpsList();            // 5 entries, "25.000" is index 2
-std::span<const std::string_view> LanguageList();       // 136 entries, "en ENGLISH" 29, "el GREEK" 41
+std::span<const std::string_view> FpsList();       // 5 entries, "25.000" is index 2
+std::span<const std::string_view> LanguageList();  // 136 entries, "en ENGLISH" 29, "el GREEK" 41
 // The three-letter (ISO 639-2 terminology) code of LanguageList()[index], "ell" for "el GREEK"; empty for
 // a language without one.
 std::string_view LanguageTerminologyCode(int index);
-std::span<const std::string_view> AlignList();          // "center", "left", "right"
-std::span<const std::string_view> OutlineWidthList();   // "2", "3", "4"
-std::span<const Color> StandardColorList();             // 15 colours
-std::span<const Color> SafeColorList();                 // 7 colours
-std::span<const std::string_view> MethodCaptions();     // the four captions of the colour options dialog
+std::span<const std::string_view> AlignList();         // "center", "left", "right"
+std::span<const std::string_view> OutlineWidthList();  // "2", "3", "4"
+std::span<const Color> StandardColorList();            // 15 colours
+std::span<const Color> SafeColorList();                // 7 colours
+std::span<const std::string_view> MethodCaptions();    // the four captions of the colour options dialog
 
 // One of the three colour lists of the main window: which list it holds and which entry is chosen.
 // The list a box holds changes only when the box is refilled (FillColorBox), not when Method changes.

@@ -109,14 +109,16 @@ ConversionSettings SettingsFromConvertOptions(const ConvertOptions& o) {
   s.SelectFps(fps);
   const std::vector<std::string> langs = LanguageCodes(o.Lang);
   for (const std::string& code : langs) {
-    if (LanguageIndex(code) < 0) throw InputError("--lang " + code + " is not a known two-letter language code");
+    if (LanguageIndex(code) < 0)
+      throw InputError("--lang " + code + " is not a known two-letter language code");
   }
   if (langs.size() > 1 && langs.size() != o.Files.size()) {
     throw InputError("--lang lists " + std::to_string(langs.size()) + " languages for " +
                      std::to_string(o.Files.size()) + " files; give one per file");
   }
   s.SelectLanguage(LanguageIndex(langs.front()));
-  if (o.Aspect != "4:3" && o.Aspect != "16:9") throw InputError("--aspect " + o.Aspect + " is not 4:3 or 16:9");
+  if (o.Aspect != "4:3" && o.Aspect != "16:9")
+    throw InputError("--aspect " + o.Aspect + " is not 4:3 or 16:9");
   s.Anamorphic = o.Aspect == "16:9";
   s.PaletteFile = o.PaletteFile;
   if (o.DesignReader && (o.Strict || !o.Encoding.empty()))

@@ -22,7 +22,7 @@ struct ConvertOptions {
   std::string OutputDir;  // the outputs go here, named after each input
   std::string Fps = "25";
   std::string Lang = "el";  // one code, or one per file ("en,el")
-  bool LangGiven = false;    // --lang was written: file names then give no language
+  bool LangGiven = false;   // --lang was written: file names then give no language
   std::string Font = "Arial";
   int Size = 20;
   bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
@@ -76,9 +76,10 @@ std::string OutputPath(const std::string& subtitle_file, const std::string& outp
 // name the pair x.idx/x.sub.
 std::string OutputStemFromOption(const std::string& output);
 
-// Checks the inputs as a set before any work: -o only with one input (or naming the merged pair) and without --output-dir,
-// standard input only with -o and at most once, and no two inputs that would be written to the same outputs.
-// Throws InputError naming both inputs of a clash. Returns the index file each input is written to, in order.
+// Checks the inputs as a set before any work: -o only with one input (or naming the merged pair) and without
+// --output-dir, standard input only with -o and at most once, and no two inputs that would be written to the
+// same outputs. Throws InputError naming both inputs of a clash. Returns the index file each input is written
+// to, in order.
 std::vector<std::string> PlanOutputs(const ConvertOptions& options);
 
 }  // namespace quilldeck

@@ -15,8 +15,12 @@ FileError FileErrorFromErrno(const std::string& path, int error_code) {
   return FileError(text, path, error_code);
 }
 
-std::string InvalidIntegerMessage(const std::string& text) { return "\"" + text + "\" is an invalid integer"; }
+std::string InvalidIntegerMessage(const std::string& text) {
+  return "\"" + text + "\" is an invalid integer";
+}
 
-std::string InvalidFloatMessage(const std::string& text) { return "\"" + text + "\" is an invalid float"; }
+std::string InvalidFloatMessage(const std::string& text) {
+  return "\"" + text + "\" is an invalid float";
+}
 
 }  // namespace quilldeck

@@ -44,7 +44,7 @@ struct FileContents {
   int error = 0;
 };
 FileContents ReadWholeFile(const std::string& path,
-                         std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+                           std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, keeping the old file's
 // permission bits. A crash or a full disk leaves either the old or the new content, never a mix.

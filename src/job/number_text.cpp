@@ -10,7 +10,9 @@
 namespace quilldeck {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 template <typename Int>
 std::optional<Int> TryParseInt(std::string_view text) {
@@ -40,7 +42,9 @@ std::optional<Int> TryParseInt(std::string_view text) {
 
 }  // namespace
 
-std::optional<int32_t> TryParseInt32(std::string_view text) { return TryParseInt<int32_t>(text); }
+std::optional<int32_t> TryParseInt32(std::string_view text) {
+  return TryParseInt<int32_t>(text);
+}
 
 int32_t ParseInt32(std::string_view text) {
   if (auto v = TryParseInt<int32_t>(text)) return *v;
@@ -73,7 +77,8 @@ std::optional<double> TryParseDouble(std::string_view text) {
     return negative ? -value : value;
   }
   double value = 0;
-  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  const auto [ptr, ec] =
+      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (ec != std::errc() || ptr != body.data() + body.size()) return std::nullopt;
   return negative ? -value : value;
 }
@@ -83,6 +88,8 @@ double ParseDouble(std::string_view text) {
   throw InputError(InvalidFloatMessage(std::string(text)));
 }
 
-std::string IntToText(int64_t value) { return std::to_string(value); }
+std::string IntToText(int64_t value) {
+  return std::to_string(value);
+}
 
 }  // namespace quilldeck

@@ -210,9 +210,13 @@ void TFormColorOptions::TakeDvdOptions(ConversionSettings& settings) const {
   settings.PaletteFile = CheckBoxPaletteFile->isChecked();
 }
 
-bool TFormColorOptions::TolerantReader() const { return CheckBoxReadRealWorldFiles->isChecked(); }
+bool TFormColorOptions::TolerantReader() const {
+  return CheckBoxReadRealWorldFiles->isChecked();
+}
 
-QString TFormColorOptions::Encoding() const { return ComboBoxEncoding->currentText().trimmed(); }
+QString TFormColorOptions::Encoding() const {
+  return ComboBoxEncoding->currentText().trimmed();
+}
 
 void TFormColorOptions::SetReading(bool tolerant, const QString& encoding) {
   CheckBoxReadRealWorldFiles->setChecked(tolerant);

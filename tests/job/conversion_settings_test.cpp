@@ -27,9 +27,11 @@ TEST(ConversionSettingsLists, HoldTheirEntriesAtTheirIndices) {
 }
 
 TEST(ConversionSettingsLists, IrregularLanguageTextsAreKept) {
-  const std::string_view expected[] = {"om AFAN (OROMO)",   "bn BENGALI,BANGLA",         "mk FUROM",
-                                       "he HEBREW (formely iw)", "id INDONESIAN (formely in)", "ms MS",
-                                       "fa PERSIAN (farsi)", "gb SCOTS", "th THAI\tTH", "bz BHUTANI"};
+  // clang-format off
+  const std::string_view expected[] = {
+      "om AFAN (OROMO)", "bn BENGALI,BANGLA", "mk FUROM", "he HEBREW (formely iw)",
+      "id INDONESIAN (formely in)", "ms MS", "fa PERSIAN (farsi)", "gb SCOTS", "th THAI\tTH", "bz BHUTANI"};
+  // clang-format on
   for (auto text : expected) {
     bool found = false;
     for (auto entry : LanguageList()) found = found || entry == text;
@@ -111,8 +113,8 @@ TEST(ConversionSettings, MethodFromText) {
     const char* text;
     bool any_other_is_safe;
     int expected;
-  } cases[] = {{"2", true, 2}, {"3", true, 3}, {"x", true, 3}, {"02", true, 3}, {"0", false, 0},
-               {"x", false, 1}, {"02", false, 1}};
+  } cases[] = {{"2", true, 2},  {"3", true, 3},  {"x", true, 3},  {"02", true, 3},
+               {"0", false, 0}, {"x", false, 1}, {"02", false, 1}};
   for (const auto& c : cases) {
     ConversionSettings s;
     s.Method = 1;

@@ -78,7 +78,9 @@ inline std::vector<int> SourceLines(const TSubtitle& subtitle) {
 
 namespace quilldeck {
 
-inline void PrintTo(const TTextSpan& span, std::ostream* os) { *os << "[" << span.Text << "]" << span.Style; }
+inline void PrintTo(const TTextSpan& span, std::ostream* os) {
+  *os << "[" << span.Text << "]" << span.Style;
+}
 
 inline void PrintTo(const TSubtitleLine& line, std::ostream* os) {
   *os << "{" << line.StartMs << ", " << line.EndMs << ", \"" << line.Text1 << "\", \"" << line.Text2
