@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench clean fuzz test-sanitize screenshot install deb
+.PHONY: all deps configure build test demo bench clean fuzz test-sanitize screenshot install deb format format-check
 
 all: build
 
@@ -20,7 +20,16 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) format-check
 	$(MAKE) fuzz FUZZ_SECONDS=20
+
+# Every C++ source git tracks, laid out by .clang-format (Debian 12's clang-format 14); `format` rewrites
+# them, `format-check` only says which differ.
+CLANG_FORMAT ?= clang-format-14
+format:
+	@git ls-files '*.cpp' '*.h' | xargs -r $(CLANG_FORMAT) -i
+format-check:
+	@git ls-files '*.cpp' '*.h' | xargs -r $(CLANG_FORMAT) --dry-run --Werror && echo "format-check: every source as .clang-format has it"
 
 demo: build
 	@if [ -x $(BUILD_DIR)/bin/quilldeck-cli ]; then \

@@ -10,8 +10,8 @@ packages=(
   cmake ninja-build g++ make pkg-config git
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
   libsimpleini-dev libicu-dev libcli11-dev qt6-base-dev libexpat1-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev python3
+  # tests and benchmarks, and the source layout check (make format-check)
+  libgtest-dev libgmock-dev libbenchmark-dev python3 clang-format-14
   # fonts the renderer and its tests rely on ("Arial" resolves to Liberation Sans)
   fontconfig fonts-liberation2 fonts-dejavu-core
   # fallback faces for characters the chosen font lacks: Chinese and Japanese (Droid Sans Fallback),
