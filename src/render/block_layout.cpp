@@ -125,7 +125,7 @@ struct StagedRow {
   Side Align = kCentre;
 };
 
-// The rows of [first_piece, end of pieces), placed one after another from x = 0, as one row.
+// A row of the pieces from `first_piece` to the end of the list, `width` wide, not yet placed.
 TPlacedRow RowOfPieces(const std::vector<TRowPiece>& pieces, size_t first_piece, int width) {
   TPlacedRow row;
   row.FirstPiece = static_cast<int>(first_piece);
