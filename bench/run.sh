@@ -2,7 +2,8 @@
 # Benchmarks of a Release build: the micro-benchmarks of each step, then quilldeck-cli as a whole on a
 # generated 1,500-line film (and the same film through the literal repeated drawing, byte-compared),
 # the memory for a film four times as long, and eight films with one and with two jobs; and the film side by
-# side with a build of an earlier commit, BASELINE (653bc81 unless set; BASELINE= skips it).
+# side with a build of an earlier commit, BASELINE (653bc81 unless set; BASELINE= skips it), also built
+# with that commit's own heap set-up left out, so that the two are compared on the same heap as well.
 #   [BASELINE=REV] bench/run.sh BUILD_DIR [RUNS]
 # Needs BUILD_DIR/bin/quilldeck-cli and BUILD_DIR/bin/quilldeck_bench (-DQUILLDECK_BUILD_BENCH=ON).
 set -euo pipefail
@@ -53,6 +54,30 @@ if [[ -n $baseline_rev ]]; then
     cp "$work/film/film.srt" "$work/baseline/film.srt"
   else
     echo "bench/run.sh: commit $baseline_rev did not build (see $work/baseline-build.log); the comparison is skipped" >&2
+  fi
+fi
+
+# 653bc81 (and the commits before it) set up glibc's heap itself, on 2 MB pages, in
+# src/app/cli_heap.cpp; this build leaves glibc as it comes. The same commit is also built with that set-up
+# left out (one early return), so that the two programs are compared with the same heap as well.
+baseline_plain_cli=
+if [[ -n $baseline_cli ]]; then
+  plain_src=$build_dir/baseline-plain-src
+  plain_build=$build_dir/baseline-plain
+  heap_setup='^void PrepareHeapForBulkWork() {$'
+  if { [[ -d $plain_src ]] || git -C "$here" worktree add --detach "$plain_src" "$baseline_rev" >/dev/null 2>&1; } &&
+    git -C "$plain_src" checkout --quiet --force --detach "$baseline_rev" &&
+    grep -q "$heap_setup" "$plain_src/src/app/cli_heap.cpp" 2>/dev/null &&
+    sed -i "0,/$heap_setup/s//&\n  return;  \/\/ left out: glibc's heap as it comes/" "$plain_src/src/app/cli_heap.cpp" &&
+    cmake -S "$plain_src" -B "$plain_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLDECK_BUILD_GUI=OFF \
+      -DQUILLDECK_BUILD_TESTS=OFF -DQUILLDECK_BUILD_BENCH=OFF >"$work/baseline-plain-build.log" 2>&1 &&
+    cmake --build "$plain_build" --target quilldeck-cli >>"$work/baseline-plain-build.log" 2>&1; then
+    baseline_plain_cli=$plain_build/bin/quilldeck-cli
+    mkdir -p "$work/baseline-plain" "$work/baseline-plain-hugetlb"
+    cp "$work/film/film.srt" "$work/baseline-plain/film.srt"
+    cp "$work/film/film.srt" "$work/baseline-plain-hugetlb/film.srt"
+  else
+    echo "bench/run.sh: no heap set-up to leave out at $baseline_rev (or it did not build); compared as it is only" >&2
   fi
 fi
 
@@ -139,12 +164,19 @@ baseline="label=baseline cpu=0"
 baseline_identical=NO
 current="label=current cpu=0"
 current_hugetlb="label=current-hugetlb cpu=0"
+baseline_plain="label=baseline-plain cpu=0"
+baseline_plain_hugetlb="label=baseline-plain-hugetlb cpu=0"
 if [[ -n $baseline_cli ]]; then
   echo
   # 653bc81 set up its own heap on 2 MB pages; this build is also run with the tunables that have glibc
   # do the same, so that the two are compared like for like as well as each as it comes.
   echo "== The film, this build (as it comes, and with GLIBC_TUNABLES=$hugetlb_tunables) and commit $baseline_rev in turn (best of $((3 * runs)))"
   XDG_CACHE_HOME=$work/cache-baseline "$baseline_cli" convert --output-dir "$work" "$work/one/one.srt" >/dev/null
+  if [[ -n $baseline_plain_cli ]]; then
+    echo "   and commit $baseline_rev with its own heap set-up left out (as it comes, and with the same tunables)"
+    XDG_CACHE_HOME=$work/cache-baseline-plain "$baseline_plain_cli" convert --output-dir "$work" "$work/one/one.srt" \
+      >/dev/null
+  fi
   # Three times the runs: this comparison is the one most moved by the machine's other load.
   : >"$work/side.txt"
   for ((i = 0; i < 3 * runs; i++)); do
@@ -153,19 +185,33 @@ if [[ -n $baseline_cli ]]; then
       "$work/film/film.srt" >>"$work/side.txt"
     XDG_CACHE_HOME=$work/cache-baseline measure --runs 1 --label baseline -- "$baseline_cli" convert \
       "$work/baseline/film.srt" >>"$work/side.txt"
+    if [[ -n $baseline_plain_cli ]]; then
+      XDG_CACHE_HOME=$work/cache-baseline-plain measure --runs 1 --label baseline-plain -- "$baseline_plain_cli" \
+        convert "$work/baseline-plain/film.srt" >>"$work/side.txt"
+      XDG_CACHE_HOME=$work/cache-baseline-plain GLIBC_TUNABLES=$hugetlb_tunables measure --runs 1 \
+        --label baseline-plain-hugetlb -- "$baseline_plain_cli" convert "$work/baseline-plain-hugetlb/film.srt" \
+        >>"$work/side.txt"
+    fi
   done
+  # The run with the least CPU, and the median CPU of all the runs.
   side_best() { grep " label=$1 " "$work/side.txt" | python3 -c '
-import sys
+import statistics, sys
 rows = [dict(p.split("=") for p in line.split()[1:]) for line in sys.stdin]
+if not rows:
+    print("RESULT label=%s cpu=0 median_cpu=0" % sys.argv[1])
+    sys.exit()
 best = min(rows, key=lambda r: float(r["cpu"]))
-print("RESULT label=%s runs=%d best_wall=%s cpu=%s maxrss_kb=%s" % (best["label"], len(rows), best["best_wall"],
-      best["cpu"], best["maxrss_kb"]))'; }
+print("RESULT label=%s runs=%d best_wall=%s cpu=%s median_cpu=%.4f maxrss_kb=%s" % (best["label"], len(rows),
+      best["best_wall"], best["cpu"], statistics.median(float(r["cpu"]) for r in rows), best["maxrss_kb"]))' "$1"; }
   current=$(side_best current)
   current_hugetlb=$(side_best current-hugetlb)
   baseline=$(side_best baseline)
+  baseline_plain=$(side_best baseline-plain)
+  baseline_plain_hugetlb=$(side_best baseline-plain-hugetlb)
   echo "$current"
   echo "$current_hugetlb"
   echo "$baseline"
+  [[ -n $baseline_plain_cli ]] && echo "$baseline_plain" && echo "$baseline_plain_hugetlb"
   # convert's own defaults have changed the drawing since some commits (band placement, wrapping), so
   # this says whether the bytes are the same, not whether they should be.
   baseline_identical=yes
@@ -199,7 +245,7 @@ fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
   "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" "$hugetlb" "$baseline" "$baseline_instructions" \
-  "$baseline_rev" "$current" "$baseline_identical" "$current_hugetlb" <<'PY'
+  "$baseline_rev" "$current" "$baseline_identical" "$current_hugetlb" "$baseline_plain" "$baseline_plain_hugetlb" <<'PY'
 import sys
 
 def parse(line):
@@ -246,12 +292,20 @@ if film_instructions > 0:
 baseline, baseline_instructions, rev = parse(sys.argv[15]), int(sys.argv[16]), sys.argv[17]
 if baseline["cpu"] > 0:
     current, current_hugetlb = parse(sys.argv[18]), parse(sys.argv[20])
-    print("side by side with %s, taken in turn: film CPU %.1f ms against %.1f ms, %.2fx (target <= 1.10x); "
-          "outputs byte-identical to %s's: %s" % (rev, current["cpu"] * 1e3, baseline["cpu"] * 1e3,
-                                                  current["cpu"] / baseline["cpu"], rev, sys.argv[19]))
-    print("side by side with %s, both heaps on huge pages (this build with the tunables above): film CPU %.1f ms "
-          "against %.1f ms, %.2fx (target <= 1.10x)" %
-          (rev, current_hugetlb["cpu"] * 1e3, baseline["cpu"] * 1e3, current_hugetlb["cpu"] / baseline["cpu"]))
+    plain, plain_hugetlb = parse(sys.argv[21]), parse(sys.argv[22])
+
+    def side(label, ours, theirs):
+        print("side by side with %s, %s: film CPU %.1f ms against %.1f ms, %.2fx; medians %.1f against %.1f ms, "
+              "%.2fx (target <= 1.10x)" % (rev, label, ours["cpu"] * 1e3, theirs["cpu"] * 1e3,
+                                           ours["cpu"] / theirs["cpu"], ours["median_cpu"] * 1e3,
+                                           theirs["median_cpu"] * 1e3, ours["median_cpu"] / theirs["median_cpu"]))
+
+    side("each as it comes (%s with its own heap on 2 MB pages)" % rev, current, baseline)
+    side("this build with the huge-page tunables against %s as it comes" % rev, current_hugetlb, baseline)
+    if plain["cpu"] > 0:
+        side("the same heap: both with glibc as it comes (%s's heap set-up left out)" % rev, current, plain)
+        side("the same heap: both with the huge-page tunables", current_hugetlb, plain_hugetlb)
+    print("outputs byte-identical to %s's: %s" % (rev, sys.argv[19]))
     if baseline_instructions > 0 and film_instructions > 0:
         print("side by side with %s: instructions (portable code paths) %.1f million against %.1f million, %.3fx" %
               (rev, film_instructions / 1e6, baseline_instructions / 1e6, film_instructions / baseline_instructions))
