@@ -38,18 +38,27 @@ lines=1500
 # The earlier commit is checked out beside the build (git worktree) and its quilldeck-cli built there, once;
 # anything missing (git, the commit, a build error) skips the comparison with a word.
 baseline_rev=${BASELINE-653bc81}
+
+# Checks BASELINE out into SRC (a worktree of its own, reset to the commit), runs the optional EDIT on
+# the checkout, and builds its quilldeck-cli in BUILD; the build's output goes to LOG. False on any failure.
+#   build_baseline SRC BUILD LOG [EDIT...]
+build_baseline() {
+  local src=$1 build=$2 log=$3
+  shift 3
+  { [[ -d $src ]] || git -C "$here" worktree add --detach "$src" "$baseline_rev" >/dev/null 2>&1; } &&
+    git -C "$src" checkout --quiet --force --detach "$baseline_rev" &&
+    { (($# == 0)) || "$@"; } &&
+    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLDECK_BUILD_GUI=OFF \
+      -DQUILLDECK_BUILD_TESTS=OFF -DQUILLDECK_BUILD_BENCH=OFF >"$log" 2>&1 &&
+    cmake --build "$build" --target quilldeck-cli >>"$log" 2>&1
+}
+
 baseline_cli=
 if [[ -n $baseline_rev ]]; then
-  baseline_src=$build_dir/baseline-src
-  baseline_build=$build_dir/baseline
   if ! command -v git >/dev/null || ! git -C "$here" rev-parse --verify --quiet "$baseline_rev^{commit}" >/dev/null; then
     echo "bench/run.sh: no git or no commit $baseline_rev here; the side-by-side comparison is skipped" >&2
-  elif { [[ -d $baseline_src ]] || git -C "$here" worktree add --detach "$baseline_src" "$baseline_rev" >/dev/null 2>&1; } &&
-    git -C "$baseline_src" checkout --quiet --detach "$baseline_rev" &&
-    cmake -S "$baseline_src" -B "$baseline_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLDECK_BUILD_GUI=OFF \
-      -DQUILLDECK_BUILD_TESTS=OFF -DQUILLDECK_BUILD_BENCH=OFF >"$work/baseline-build.log" 2>&1 &&
-    cmake --build "$baseline_build" --target quilldeck-cli >>"$work/baseline-build.log" 2>&1; then
-    baseline_cli=$baseline_build/bin/quilldeck-cli
+  elif build_baseline "$build_dir/baseline-src" "$build_dir/baseline" "$work/baseline-build.log"; then
+    baseline_cli=$build_dir/baseline/bin/quilldeck-cli
     mkdir -p "$work/baseline"
     cp "$work/film/film.srt" "$work/baseline/film.srt"
   else
@@ -60,19 +69,17 @@ fi
 # 653bc81 (and the commits before it) set up glibc's heap itself, on 2 MB pages, in
 # src/app/cli_heap.cpp; this build leaves glibc as it comes. The same commit is also built with that set-up
 # left out (one early return), so that the two programs are compared with the same heap as well.
+heap_setup='^void PrepareHeapForBulkWork() {$'
+leave_out_heap_setup() {
+  local file=$build_dir/baseline-plain-src/src/app/cli_heap.cpp
+  grep -q "$heap_setup" "$file" 2>/dev/null &&
+    sed -i "0,/$heap_setup/s//&\n  return;  \/\/ left out: glibc's heap as it comes/" "$file"
+}
 baseline_plain_cli=
 if [[ -n $baseline_cli ]]; then
-  plain_src=$build_dir/baseline-plain-src
-  plain_build=$build_dir/baseline-plain
-  heap_setup='^void PrepareHeapForBulkWork() {$'
-  if { [[ -d $plain_src ]] || git -C "$here" worktree add --detach "$plain_src" "$baseline_rev" >/dev/null 2>&1; } &&
-    git -C "$plain_src" checkout --quiet --force --detach "$baseline_rev" &&
-    grep -q "$heap_setup" "$plain_src/src/app/cli_heap.cpp" 2>/dev/null &&
-    sed -i "0,/$heap_setup/s//&\n  return;  \/\/ left out: glibc's heap as it comes/" "$plain_src/src/app/cli_heap.cpp" &&
-    cmake -S "$plain_src" -B "$plain_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLDECK_BUILD_GUI=OFF \
-      -DQUILLDECK_BUILD_TESTS=OFF -DQUILLDECK_BUILD_BENCH=OFF >"$work/baseline-plain-build.log" 2>&1 &&
-    cmake --build "$plain_build" --target quilldeck-cli >>"$work/baseline-plain-build.log" 2>&1; then
-    baseline_plain_cli=$plain_build/bin/quilldeck-cli
+  if build_baseline "$build_dir/baseline-plain-src" "$build_dir/baseline-plain" "$work/baseline-plain-build.log" \
+    leave_out_heap_setup; then
+    baseline_plain_cli=$build_dir/baseline-plain/bin/quilldeck-cli
     mkdir -p "$work/baseline-plain" "$work/baseline-plain-hugetlb"
     cp "$work/film/film.srt" "$work/baseline-plain/film.srt"
     cp "$work/film/film.srt" "$work/baseline-plain-hugetlb/film.srt"

@@ -78,6 +78,9 @@ class SourceRow {
     }
     text_ = joined_;
   }
+  // Not copied: text_ may point into joined_.
+  SourceRow(const SourceRow&) = delete;
+  SourceRow& operator=(const SourceRow&) = delete;
   std::string_view Text() const { return text_; }
 
   // The pieces of bytes [begin, end), one per span they touch, measured and placed from x = 0: left to
