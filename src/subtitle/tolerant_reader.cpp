@@ -15,6 +15,8 @@
 #include "job/errors.h"
 #include "job/file_io.h"
 #include "job/number_text.h"
+#include "subtitle/cue_sink.h"
+#include "subtitle/form_readers.h"
 #include "subtitle/loose_timing.h"
 #include "subtitle/subtitle_markup.h"
 #include "subtitle/text_encoding.h"
@@ -33,67 +35,6 @@ constexpr size_t kShownWarnings = 100;
 // A film's subtitles take a few hundred kilobytes; a file far beyond that is something else, and
 // reading it whole (then decoding it) would only exhaust the memory.
 constexpr size_t kMaxFileBytes = size_t{64} << 20;
-
-// --- Cues
-
-// A time already known to lie within 0 and the 32-bit limit, as canonical decimal text.
-std::string MsText(int64_t ms) {
-  char digits[24];
-  const auto written = std::to_chars(std::begin(digits), std::end(digits), ms);
-  return std::string(digits, written.ptr);
-}
-
-// A block that Text1..Text3 say in full: at most three rows of one unstyled span each, at the settings'
-// place.
-bool IsPlain(const TTextBlock& block) {
-  return block.Alignment == 0 && block.Rows.size() <= 3 &&
-         std::all_of(block.Rows.begin(), block.Rows.end(),
-                     [](const TStyledRow& row) { return row.size() == 1 && row.front().Style == 0; });
-}
-
-class CueSink {
- public:
-  CueSink(std::string_view name, ReadResult& result, size_t expected_cues) : name_(name), result_(result) {
-    result_.Lines.reserve(expected_cues);
-    starts_.reserve(expected_cues);
-  }
-
-  // The start of each stored cue, in storing order.
-  const std::vector<int64_t>& Starts() const { return starts_; }
-
-  void Warn(int line, std::string_view text) {
-    result_.Warnings.push_back(std::string(name_) + ":" + std::to_string(line) + ": " + std::string(text));
-  }
-
-  // Stores a cue unless its times or its text make it unusable; each refusal is a warning.
-  void Add(int line, int64_t start, int64_t end, TTextBlock block) {
-    if (start < 0 || end < 0) return Warn(line, "a negative time; subtitle skipped");
-    if (start > kMaxMs || end > kMaxMs) return Warn(line, "a time beyond 596 hours; subtitle skipped");
-    if (end < start) return Warn(line, "the subtitle ends before it starts; skipped");
-    if (block.Rows.empty()) return Warn(line, "a subtitle without text; skipped");
-    TSubtitleLine entry;
-    entry.StartMs = MsText(start);
-    entry.EndMs = MsText(end);
-    std::string* texts[] = {&entry.Text1, &entry.Text2, &entry.Text3};
-    if (IsPlain(block)) {
-      // The rows' own texts become Text1..Text3; the block is not kept.
-      for (size_t r = 0; r < block.Rows.size(); ++r) *texts[r] = std::move(block.Rows[r].front().Text);
-    } else {
-      for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r)
-        *texts[r] = PlainText(block.Rows[r]);
-      entry.Blocks.push_back(std::move(block));
-    }
-    entry.DrawnByBlocks = true;
-    entry.SourceLine = line;
-    result_.Lines.push_back(std::move(entry));
-    starts_.push_back(start);
-  }
-
- private:
-  std::string_view name_;
-  ReadResult& result_;
-  std::vector<int64_t> starts_;
-};
 
 void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
   const size_t n = lines.size();
@@ -318,26 +259,12 @@ void ReadWebVtt(const std::vector<std::string_view>& lines, CueSink& sink) {
   }
 }
 
-bool IsMpl2Line(std::string_view line) {
-  if (line.empty() || line[0] != '[') return false;
-  const size_t close = line.find(']');
-  return close != std::string_view::npos && ParseFrameNumber(line.substr(1, close - 1)) &&
-         line.substr(close + 1).starts_with('[');
-}
-
-bool IsSubViewerTiming(std::string_view line) {
-  // "00:00:01.00,00:00:04.00"
-  const size_t comma = line.find(',');
-  return comma != std::string_view::npos && line.find("-->") == std::string_view::npos &&
-         ParseLooseTime(line.substr(0, comma)) && ParseLooseTime(line.substr(comma + 1));
-}
-
 std::string UnsupportedMessage(SubtitleForm form, std::string_view name) {
   if (form == SubtitleForm::kUnknown) return std::string(kUnsupportedFormatMessage);
   return std::string(kUnsupportedFormatMessage) + "\r\n\"" + std::string(name) + "\" is " +
          (form == SubtitleForm::kVobSubPictures ? "already" : "a") + " " + std::string(FormName(form)) +
-         " file. Quilldeck reads SRT, WebVTT and frame-based {start}{end} subtitles; save it in one of "
-         "those forms first.";
+         " file. Quilldeck reads SRT, WebVTT, frame-based {start}{end}, MPL2, SubViewer, SAMI and TTML "
+         "subtitles; save it in one of those forms first.";
 }
 
 std::string JoinedWarnings(const std::vector<std::string>& warnings) {
@@ -365,6 +292,13 @@ std::string ReadSubtitleFile(const std::string& file_name) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> ReadableSubtitleExtensions() {
+  // SRT, WebVTT, frame-based and MPL2 (.txt, .sub), SubViewer (.sub), SAMI, TTML and DFXP.
+  static constexpr std::string_view kExtensions[] = {"*.srt", "*.vtt",  "*.txt",  "*.sub",  "*.mpl",
+                                                     "*.smi", "*.sami", "*.ttml", "*.dfxp", "*.xml"};
+  return kExtensions;
+}
 
 std::string_view FormName(SubtitleForm form) {
   switch (form) {
@@ -408,7 +342,8 @@ SubtitleForm DetectForm(std::string_view text) {
     if (StartsWithNoCase(line, "[SCRIPT INFO]") || StartsWithNoCase(line, "[V4") ||
         line.starts_with("Dialogue:"))
       return SubtitleForm::kSsa;
-    if (StartsWithNoCase(line, "[INFORMATION]") || IsSubViewerTiming(line)) return SubtitleForm::kSubViewer;
+    if (StartsWithNoCase(line, "[INFORMATION]") || IsSubViewerTiming(line) || IsSubViewerScriptStart(line))
+      return SubtitleForm::kSubViewer;
     if (StartsWithNoCase(line, "<SAMI")) return SubtitleForm::kSami;
     if (StartsWithNoCase(line, "<?XML") || StartsWithNoCase(line, "<TT")) return SubtitleForm::kTtml;
   }
@@ -428,8 +363,9 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
   result.Encoding = std::move(decoded.Encoding);
   result.Form = DetectForm(decoded.Utf8);
   const std::vector<std::string_view> lines = SplitLines(decoded.Utf8);
-  // An SRT cue takes four lines or so; a frame-based one, one.
-  CueSink sink(name, result, result.Form == SubtitleForm::kFrame ? lines.size() : lines.size() / 4 + 1);
+  // An SRT cue takes four lines or so; a frame-based or MPL2 one, one.
+  const bool cue_per_line = result.Form == SubtitleForm::kFrame || result.Form == SubtitleForm::kMpl2;
+  CueSink sink(name, result, cue_per_line ? lines.size() : lines.size() / 4 + 1);
   switch (result.Form) {
     case SubtitleForm::kSrt:
       ReadSrt(lines, sink);
@@ -440,13 +376,25 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     case SubtitleForm::kWebVtt:
       ReadWebVtt(lines, sink);
       break;
+    case SubtitleForm::kMpl2:
+      ReadMpl2(lines, sink);
+      break;
+    case SubtitleForm::kSubViewer:
+      ReadSubViewer(lines, sink);
+      break;
+    case SubtitleForm::kSami:
+      ReadSami(decoded.Utf8, options.Language, sink);
+      break;
+    case SubtitleForm::kTtml:
+      ReadTtml(decoded.Utf8, sink);
+      break;
     default:
       result.Refusal = UnsupportedMessage(result.Form, name);
       return result;
   }
   if (!result.Refusal.empty()) return result;
   if (result.Lines.empty()) {
-    result.Refusal = "\"" + std::string(name) + "\" holds no subtitle that can be read.";
+    result.Refusal.append("\"").append(name).append("\" holds no subtitle that can be read.");
     return result;
   }
   // The run reads the cues in time order; a file that is not is put in order, with a word.

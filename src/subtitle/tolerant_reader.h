@@ -3,6 +3,7 @@
 // styled rows, and every cue that is skipped or changed is reported with its file and line.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,17 +18,21 @@ enum class SubtitleForm {
   kSrt,
   kFrame,
   kWebVtt,
-  // Recognised, so that the refusal can name them, but not read.
   kMpl2,
   kSubViewer,
-  kSsa,
   kSami,
   kTtml,
+  // Recognised, so that the refusal can name them, but not read.
+  kSsa,
   kVobSubPictures,
 };
 
 // "SRT", "frame-based", "WebVTT", "MPL2", ...
 std::string_view FormName(SubtitleForm form);
+
+// The file name endings ("*.srt", "*.smi", ...) of the forms the tolerant reader takes, for a file
+// dialog's filter. A file is read by its content; these only say which names to offer.
+std::span<const std::string_view> ReadableSubtitleExtensions();
 
 // The form of decoded text, by its first lines; the file name plays no part.
 SubtitleForm DetectForm(std::string_view text);
