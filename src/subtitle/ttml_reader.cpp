@@ -12,8 +12,8 @@
 namespace quilldeck {
 namespace {
 
-// A chain of style references longer than this is a loop.
-constexpr int kMaxStyleDepth = 16;
+// More style references than this behind one element are a loop.
+constexpr int kMaxStyleReferences = 32;
 // Keypad positions of a region.
 constexpr int kTop = 8;
 constexpr int kMiddle = 5;
@@ -117,16 +117,16 @@ struct Styling {
 };
 
 // The bits of an element: its own attributes and those of the styles it names (which may name more).
-int StyleOf(const xmlNode* node, const Styling& styling, int depth = 0) {
+// `budget` counts the styles still to be looked at, so that styles naming each other end.
+int StyleOf(const xmlNode* node, const Styling& styling, int& budget) {
   int style = InlineStyle(node);
-  if (depth >= kMaxStyleDepth) return style;
   const auto names = Attribute(node, "style");
   if (!names) return style;
   std::string_view list = *names;
-  while (!(list = Trim(list)).empty()) {
+  while (!(list = Trim(list)).empty() && budget > 0) {
     const size_t space = list.find_first_of(" \t\r\n");
     const auto found = styling.Styles.find(std::string(list.substr(0, space)));
-    if (found != styling.Styles.end()) style |= StyleOf(found->second, styling, depth + 1);
+    if (found != styling.Styles.end() && --budget > 0) style |= StyleOf(found->second, styling, budget);
     list = space == std::string_view::npos ? std::string_view() : list.substr(space);
   }
   return style;
@@ -245,8 +245,10 @@ void ReadTtml(std::string_view text, CueSink& sink) {
         } else if (inner->type == XML_TEXT_NODE && inner->content != nullptr) {
           int style = 0;
           for (const xmlNode* up = inner->parent; up != nullptr && up->type == XML_ELEMENT_NODE;
-               up = up->parent)
-            style |= StyleOf(up, styling);
+               up = up->parent) {
+            int budget = kMaxStyleReferences;
+            style |= StyleOf(up, styling, budget);
+          }
           rows.Text(reinterpret_cast<const char*>(inner->content), style);
         }
       }
