@@ -263,8 +263,8 @@ std::string UnsupportedMessage(SubtitleForm form, std::string_view name) {
   if (form == SubtitleForm::kUnknown) return std::string(kUnsupportedFormatMessage);
   return std::string(kUnsupportedFormatMessage) + "\r\n\"" + std::string(name) + "\" is " +
          (form == SubtitleForm::kVobSubPictures ? "already" : "a") + " " + std::string(FormName(form)) +
-         " file. Quilldeck reads SRT, WebVTT, frame-based {start}{end}, MPL2, SubViewer, SAMI and TTML "
-         "subtitles; save it in one of those forms first.";
+         " file. Quilldeck reads SRT, WebVTT, frame-based {start}{end}, MPL2, SubViewer, SSA/ASS, SAMI and "
+         "TTML subtitles; save it in one of those forms first.";
 }
 
 std::string JoinedWarnings(const std::vector<std::string>& warnings) {
@@ -294,9 +294,9 @@ std::string ReadSubtitleFile(const std::string& file_name) {
 }  // namespace
 
 std::span<const std::string_view> ReadableSubtitleExtensions() {
-  // SRT, WebVTT, frame-based and MPL2 (.txt, .sub), SubViewer (.sub), SAMI, TTML and DFXP.
-  static constexpr std::string_view kExtensions[] = {"*.srt", "*.vtt",  "*.txt",  "*.sub",  "*.mpl",
-                                                     "*.smi", "*.sami", "*.ttml", "*.dfxp", "*.xml"};
+  // SRT, WebVTT, frame-based and MPL2 (.txt, .sub), SubViewer (.sub), SSA/ASS, SAMI, TTML and DFXP.
+  static constexpr std::string_view kExtensions[] = {"*.srt", "*.vtt", "*.txt",  "*.sub",  "*.mpl",  "*.ass",
+                                                     "*.ssa", "*.smi", "*.sami", "*.ttml", "*.dfxp", "*.xml"};
   return kExtensions;
 }
 
@@ -362,6 +362,10 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
   DecodedText decoded = DecodeSubtitleBytes(bytes, options.Encoding, options.Language, owner);
   result.Encoding = std::move(decoded.Encoding);
   result.Form = DetectForm(decoded.Utf8);
+  if (result.Form == SubtitleForm::kSsa) {
+    result.Script = std::move(decoded.Utf8);
+    return result;
+  }
   const std::vector<std::string_view> lines = SplitLines(decoded.Utf8);
   // An SRT cue takes four lines or so; a frame-based or MPL2 one, one.
   const bool cue_per_line = result.Form == SubtitleForm::kFrame || result.Form == SubtitleForm::kMpl2;
@@ -423,6 +427,10 @@ ReadResult LoadTolerant(TSubtitle& subtitle, const std::string& file_name, const
   }
   if (!result.Refusal.empty()) {
     feedback.ShowMessage(result.Refusal);
+    return result;
+  }
+  if (result.Form == SubtitleForm::kSsa) {
+    subtitle.SetLoaded(true);
     return result;
   }
   subtitle.SetReadLines(std::move(result.Lines));
