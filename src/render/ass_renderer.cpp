@@ -95,9 +95,10 @@ AssRenderer::AssRenderer(std::string_view utf8, std::string_view name, const Ass
   ass_set_extract_fonts(handles_->library.get(), 1);
   std::string text(utf8);  // libass parses its buffer in place
   handles_->track.reset(ass_read_memory(handles_->library.get(), text.data(), text.size(), nullptr));
-  if (!handles_->track || handles_->track->n_styles == 0) {
+  if (!handles_->track)
     throw InputError("\"" + std::string(name) + "\" is not an SSA/ASS script libass can read");
-  }
+  if (handles_->track->n_events == 0)
+    throw InputError("\"" + std::string(name) + "\" holds no Dialogue line that can be drawn.");
   handles_->renderer.reset(ass_renderer_init(handles_->library.get()));
   if (!handles_->renderer) throw Error("libass could not be started");
   ASS_Renderer* renderer = handles_->renderer.get();

@@ -58,7 +58,8 @@ struct AssFrame {
 
 class AssRenderer {
  public:
-  // Reads the script (UTF-8 text). Throws InputError naming `name` when libass finds no script in it.
+  // Reads the script (UTF-8 text). Throws InputError naming `name` when libass finds no script or no
+  // event in it.
   AssRenderer(std::string_view utf8, std::string_view name, const AssFrame& frame);
   ~AssRenderer();
   AssRenderer(const AssRenderer&) = delete;

@@ -129,7 +129,7 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
        2},
       {"MPL2 by its content", {"convert", "mpl2.srt"}, 0, "", "mpl2.idx", 1},
       {"TTML, named without its whole ending", {"convert", "sign.ttml"}, 0, "", "sign.idx", 2},
-      {"SSA/ASS is named", {"convert", "script.ass"}, 1, "SSA/ASS", "", 0},
+      {"a script without events", {"convert", "script.ass"}, 1, "holds no Dialogue line", "", 0},
       {"WebVTT", {"convert", "cues.vtt"}, 0, "", "cues.idx", 2},
       {"the exact reader takes no encoding",
        {"convert", "--design-reader", "--encoding", "cp1251", "negative.srt"},

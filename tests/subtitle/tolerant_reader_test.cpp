@@ -235,7 +235,6 @@ TEST(TolerantReaderTest, OtherFormsAreNamedInTheRefusal) {
     SubtitleForm form;
   };
   const Case cases[] = {
-      {"ASS", "\xEF\xBB\xBF[Script Info]\nScriptType: v4.00+\n", SubtitleForm::kSsa},
       {"VobSub pictures", std::string_view("\x00\x00\x01\xBA\x44\x00", 6), SubtitleForm::kVobSubPictures},
   };
   for (const Case& c : cases) {
@@ -279,10 +278,13 @@ TEST_F(TolerantLoadTest, FormComesFromTheContentNotTheName) {
   EXPECT_EQ(mpl2_as_srt.GetLine(1).StartMs, "1000");
   EXPECT_TRUE(feedback_.messages.empty());
 
-  const TSubtitle ass_as_srt = LoadTolerantFile("film.srt", "[Script Info]\nScriptType: v4.00+\n");
-  EXPECT_FALSE(ass_as_srt.Loaded());
-  ASSERT_EQ(feedback_.messages.size(), 1u);
-  EXPECT_NE(feedback_.messages[0].find("SSA/ASS"), std::string::npos);
+  // A script is handed on whole, for libass to draw.
+  ReadOptions options;
+  const ReadResult script =
+      ReadSubtitleBytes("\xEF\xBB\xBF[Script Info]\nScriptType: v4.00+\n", "film.srt", options);
+  EXPECT_EQ(script.Form, SubtitleForm::kSsa);
+  EXPECT_EQ(script.Script, "[Script Info]\nScriptType: v4.00+\n");
+  EXPECT_EQ(script.Refusal, "");
 }
 
 TEST_F(TolerantLoadTest, WarningsAreShownOnceOrRaisedWhenStrict) {
