@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
-#include <iterator>
 #include <limits>
 
-#include "subtitle/subtitle_markup.h"
 #include "subtitle/tolerant_reader.h"
 
 namespace quilldeck {
@@ -14,21 +11,6 @@ namespace {
 
 constexpr int64_t kMaxMs = std::numeric_limits<int32_t>::max();
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
-
-// A time already known to lie within 0 and the 32-bit limit, as canonical decimal text.
-std::string MsText(int64_t ms) {
-  char digits[24];
-  const auto written = std::to_chars(std::begin(digits), std::end(digits), ms);
-  return std::string(digits, written.ptr);
-}
-
-// A block that Text1..Text3 say in full: at most three rows of one unstyled span each, at the settings'
-// place.
-bool IsPlain(const TTextBlock& block) {
-  return block.Alignment == 0 && block.Rows.size() <= 3 &&
-         std::all_of(block.Rows.begin(), block.Rows.end(),
-                     [](const TStyledRow& row) { return row.size() == 1 && row.front().Style == 0; });
-}
 
 bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -53,7 +35,6 @@ bool IsEmptyText(std::string_view text) {
 CueSink::CueSink(std::string_view name, ReadResult& result, size_t expected_cues)
     : name_(name), result_(result) {
   result_.Lines.reserve(expected_cues);
-  starts_.reserve(expected_cues);
 }
 
 void CueSink::Warn(int line, std::string_view text) {
@@ -66,21 +47,11 @@ void CueSink::Add(int line, int64_t start, int64_t end, TTextBlock block) {
   if (end < start) return Warn(line, "the subtitle ends before it starts; skipped");
   if (block.Rows.empty()) return Warn(line, "a subtitle without text; skipped");
   TSubtitleLine entry;
-  entry.StartMs = MsText(start);
-  entry.EndMs = MsText(end);
-  std::string* texts[] = {&entry.Text1, &entry.Text2, &entry.Text3};
-  if (IsPlain(block)) {
-    // The rows' own texts become Text1..Text3; the block is not kept.
-    for (size_t r = 0; r < block.Rows.size(); ++r) *texts[r] = std::move(block.Rows[r].front().Text);
-  } else {
-    for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r)
-      *texts[r] = PlainText(block.Rows[r]);
-    entry.Blocks.push_back(std::move(block));
-  }
-  entry.DrawnByBlocks = true;
+  entry.StartMs = static_cast<int32_t>(start);
+  entry.EndMs = static_cast<int32_t>(end);
+  entry.Blocks.push_back(std::move(block));
   entry.SourceLine = line;
   result_.Lines.push_back(std::move(entry));
-  starts_.push_back(start);
 }
 
 void StyledRowsBuilder::Text(std::string_view text, int style) {

@@ -18,9 +18,6 @@ class CueSink {
  public:
   CueSink(std::string_view name, ReadResult& result, size_t expected_cues);
 
-  // The start of each stored cue, in storing order.
-  const std::vector<int64_t>& Starts() const { return starts_; }
-
   // "NAME:LINE: text".
   void Warn(int line, std::string_view text);
 
@@ -30,7 +27,6 @@ class CueSink {
  private:
   std::string_view name_;
   ReadResult& result_;
-  std::vector<int64_t> starts_;
 };
 
 // Collects text as a document's parser finds it. Runs of white space (line ends included) become one

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -402,15 +401,11 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     return result;
   }
   // The run reads the cues in time order; a file that is not is put in order, with a word.
-  const std::vector<int64_t>& starts = sink.Starts();
-  const auto unordered = std::is_sorted_until(starts.begin(), starts.end());
-  if (unordered != starts.end()) {
-    sink.Warn(result.Lines[static_cast<size_t>(unordered - starts.begin())].SourceLine,
-              "the subtitle starts before the one above it; all sorted by start time");
-    const auto start_of = [](const TSubtitleLine& line) { return ParseInt64(line.StartMs); };
-    std::stable_sort(
-        result.Lines.begin(), result.Lines.end(),
-        [&](const TSubtitleLine& a, const TSubtitleLine& b) { return start_of(a) < start_of(b); });
+  const auto by_start = [](const TSubtitleLine& a, const TSubtitleLine& b) { return a.StartMs < b.StartMs; };
+  const auto unordered = std::is_sorted_until(result.Lines.begin(), result.Lines.end(), by_start);
+  if (unordered != result.Lines.end()) {
+    sink.Warn(unordered->SourceLine, "the subtitle starts before the one above it; all sorted by start time");
+    std::stable_sort(result.Lines.begin(), result.Lines.end(), by_start);
   }
   return result;
 }

@@ -39,8 +39,8 @@ std::string Cues(const ReadResult& result) {
   std::string out;
   for (const TSubtitleLine& line : result.Lines) {
     if (!out.empty()) out += " / ";
-    out += line.StartMs + "-" + line.EndMs;
-    const std::vector<TTextBlock> blocks = BlocksOf(line);
+    out += std::to_string(line.StartMs) + "-" + std::to_string(line.EndMs);
+    const std::vector<TTextBlock>& blocks = line.Blocks;
     if (blocks.at(0).Alignment != 0) out += "@" + std::to_string(blocks[0].Alignment);
     out += ":";
     for (size_t r = 0; r < blocks[0].Rows.size(); ++r) out += (r ? "|" : "") + Row(blocks[0].Rows[r]);
