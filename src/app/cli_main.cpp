@@ -308,8 +308,8 @@ int Main(int argc, char** argv) {
   convert
       ->add_option(
           "FILE", o.Files,
-          "SRT, WebVTT, frame-based TXT/SUB, MPL2, SubViewer, SAMI or TTML subtitle files; - reads standard "
-          "input (with -o)")
+          "SRT, WebVTT, frame-based TXT/SUB, MPL2, SubViewer, SSA/ASS, SAMI or TTML subtitle files; - reads "
+          "standard input (with -o)")
       ->required();
   convert->add_option("-o,--output", o.Output,
                       "Name of the pair NAME.idx and NAME.sub: for a single input, or the merged pair");
