@@ -302,8 +302,11 @@ void TFormMain::ButtonBatchClick() {
         .toStdString();
   };
   const std::string program_dir = QCoreApplication::applicationDirPath().toStdString();
-  Guarded(
-      [&] { batch_.ButtonBatchClick(session_.Settings, session_.Flags, *this, ask_file_name, program_dir); });
+  // The line reads the file in the encoding the window found (and the preview showed) where the user
+  // chose none: found again without the window's language hint, a short file could come out otherwise.
+  ConversionSettings job = session_.Settings;
+  if (job.TolerantReader && job.Encoding.empty()) job.Encoding = session_.LastReadEncoding();
+  Guarded([&] { batch_.ButtonBatchClick(job, session_.Flags, *this, ask_file_name, program_dir); });
 }
 // ---- settings handlers
 

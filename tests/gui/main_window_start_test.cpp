@@ -241,16 +241,22 @@ void MainWindowTest::BatchFileRunsWithoutADisplay() {
   rec_->modal_script = [](QDialog& dialog) {
     auto& options = static_cast<TFormColorOptions&>(dialog);
     options.CheckBoxForced->click();
+    options.CheckBoxReadRealWorldFiles->click();
     options.BitBtnClose->click();
   };
   form_->BitBtnColorOptions->click();
+  Load(Path("films/forced.srt"));
   form_->BitBtnAddBatch->click();
   QVERIFY2(rec_->errors.isEmpty(), qPrintable(rec_->errors.join('\n')));
   QCOMPARE(form_->BatchFileName(), Path("jobs.sh").toStdString());
   const QByteArray script = ReadAll(Path("jobs.sh"));
+  QVERIFY2(script.contains("quilldeck-cli' '" + Path("films/plain.srt").toUtf8() + "' 'Arial' '1'"),
+           script.constData());
   QVERIFY2(script.contains("quilldeck-cli' 'convert' '" + Path("films/forced.srt").toUtf8() + "'"),
            script.constData());
   QVERIFY2(script.contains("'--forced'"), script.constData());
+  // The encoding the window read the file in goes with it.
+  QVERIFY2(script.contains("'--encoding' 'UTF-8'"), script.constData());
 
   QProcess run;
   run.setWorkingDirectory(dir_->path());
