@@ -46,13 +46,13 @@ QString SubtitleFilter(bool tolerant) {
   return QStringLiteral("Subtitles (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
 }
 
-int ReplacementCharacters(const TSubtitle& subtitle) {
+ReadProblems FindReadProblems(const TSubtitle& subtitle) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  int count = 0;
-  const auto count_in = [&count](std::string_view text) {
+  ReadProblems problems;
+  const auto count_in = [&problems](std::string_view text) {
     for (size_t at = text.find(kReplacement); at != std::string_view::npos;
          at = text.find(kReplacement, at + kReplacement.size()))
-      ++count;
+      ++problems.Unreadable;
   };
   for (int i = 1; i <= subtitle.Count(); ++i) {
     const TSubtitleLine& line = subtitle.LineRef(i);
@@ -62,8 +62,15 @@ int ReplacementCharacters(const TSubtitle& subtitle) {
         for (const TTextSpan& span : row) count_in(span.Text);
       }
     }
+    if (HasBlocks(line)) continue;
+    // The exact readers keep markup as text and draw two rows.
+    if (!line.Text3.empty()) ++problems.ThirdRows;
+    const auto tagged = [](const std::string& text) {
+      return text.find("{\\") != std::string::npos || text.find("</") != std::string::npos;
+    };
+    if (tagged(line.Text1) || tagged(line.Text2)) ++problems.Tags;
   }
-  return count;
+  return problems;
 }
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top) {

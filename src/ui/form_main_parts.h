@@ -71,8 +71,14 @@ QString FromUtf8(std::string_view text);
 int ClientHeightForScreen();
 // The Open dialog's filter: every form the active reader takes.
 QString SubtitleFilter(bool tolerant);
-// The characters of the loaded lines that could not be decoded (U+FFFD).
-int ReplacementCharacters(const TSubtitle& subtitle);
+// What a reader left in the loaded lines that the user should hear of: characters that could not be
+// decoded (U+FFFD), and from the exact readers third rows (not drawn) and markup kept as text.
+struct ReadProblems {
+  int Unreadable = 0;
+  int ThirdRows = 0;
+  int Tags = 0;
+};
+ReadProblems FindReadProblems(const TSubtitle& subtitle);
 QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top);
 QPushButton* AddButton(QWidget* parent, const QString& caption, QRect place,
                        QStyle::StandardPixmap picture = QStyle::SP_CustomBase);

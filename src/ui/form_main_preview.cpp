@@ -106,28 +106,33 @@ void TFormMain::ShowReadStatus() {
   read_status_.clear();
   read_warning_.clear();
   const TSubtitle* subtitle = session_.CurrentSubtitle();
-  if (subtitle != nullptr && subtitle->Loaded()) {
-    const QString name = QFileInfo(open_dialog_sub_).fileName();
-    read_status_ = session_.LastReadForm().empty()
-                       ? QStringLiteral("%1: %2 subtitles, read as SRT or frame-based UTF-8")
-                             .arg(name)
-                             .arg(subtitle->Count())
-                       : QStringLiteral("%1: %2 subtitles, %3 in %4")
-                             .arg(name)
-                             .arg(subtitle->Count())
-                             .arg(FromUtf8(session_.LastReadForm()), FromUtf8(session_.LastReadEncoding()));
-    if (const int unread = ReplacementCharacters(*subtitle); unread > 0) {
-      read_warning_ = QStringLiteral(
-                          "%1 characters could not be read and show as \uFFFD: choose the file's encoding "
-                          "under Color Options > Subtitle files")
-                          .arg(unread);
-      if (!session_.Settings.TolerantReader)
-        read_warning_ = QStringLiteral(
-                            "%1 characters could not be read and show as \uFFFD: tick \"Read real-world "
-                            "subtitle files\" under Color Options")
-                            .arg(unread);
-    }
-  }
+  if (subtitle == nullptr || !subtitle->Loaded()) return ShowStatus();
+  const bool tolerant = !session_.LastReadForm().empty();
+  const QString name = QFileInfo(open_dialog_sub_).fileName();
+  read_status_ =
+      QStringLiteral("%1: %2 subtitles, %3")
+          .arg(name)
+          .arg(subtitle->Count())
+          .arg(tolerant ? QStringLiteral("%1 in %2")
+                              .arg(FromUtf8(session_.LastReadForm()), FromUtf8(session_.LastReadEncoding()))
+                        : QStringLiteral("read by the exact SRT and frame-based readers"));
+  const ReadProblems problems = FindReadProblems(*subtitle);
+  const QString where = tolerant ? QStringLiteral("choose the file's encoding under Options")
+                                 : QStringLiteral("tick \"Read real-world subtitle files\" under Options");
+  QStringList warnings;
+  if (problems.Unreadable > 0)
+    warnings << QStringLiteral("%1 characters could not be read (shown as \uFFFD): %2")
+                    .arg(problems.Unreadable)
+                    .arg(where);
+  if (!tolerant && problems.ThirdRows > 0)
+    warnings << QStringLiteral("%1 subtitles have a third row, which is not drawn: %2")
+                    .arg(problems.ThirdRows)
+                    .arg(where);
+  if (!tolerant && problems.Tags > 0)
+    warnings << QStringLiteral("%1 subtitles hold tags such as {\\an8}, drawn as text: %2")
+                    .arg(problems.Tags)
+                    .arg(where);
+  read_warning_ = warnings.join(QStringLiteral(". "));
   ShowStatus();
 }
 

@@ -200,7 +200,35 @@ void MainWindowTest::Cp1251FileReadsAsCyrillicAtAFirstStart() {
   Load(path);
   QVERIFY2(form_->LabelStatus->text().contains(QStringLiteral("could not be read")),
            qPrintable(form_->LabelStatus->text()));
-  QVERIFY(form_->LabelStatus->text().contains(QStringLiteral("Color Options")));
+  QVERIFY(form_->LabelStatus->text().contains(QStringLiteral("Read real-world subtitle files")));
+}
+
+void MainWindowTest::StatusLineNamesWhatTheReaderLeft_data() {
+  QTest::addColumn<bool>("first_start");  // the tolerant reader; else Defaults, the exact readers
+  QTest::addColumn<QStringList>("said");
+  QTest::addColumn<QStringList>("not_said");
+  QTest::newRow("exact readers") << false
+                                 << QStringList{"1 subtitles have a third row", "{\\an8}", "Read real-world"}
+                                 << QStringList{"could not be read"};
+  QTest::newRow("tolerant reader") << true << QStringList{"SRT in UTF-8"}
+                                   << QStringList{"third row", "{\\an8}", "could not be read"};
+}
+
+void MainWindowTest::StatusLineNamesWhatTheReaderLeft() {
+  QFETCH(bool, first_start);
+  QFETCH(QStringList, said);
+  QFETCH(QStringList, not_said);
+  Create();
+  form_->FormActivate();
+  if (!first_start) form_->BitBtnDefaultsClick();
+  QFile file(Path("top.srt"));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("1\r\n00:00:01,000 --> 00:00:03,000\r\n{\\an8}At the top\r\nsecond\r\nthird\r\n\r\n");
+  file.close();
+  Load(Path("top.srt"));
+  const QString status = form_->LabelStatus->text();
+  for (const QString& text : said) QVERIFY2(status.contains(text), qPrintable(status));
+  for (const QString& text : not_said) QVERIFY2(!status.contains(text), qPrintable(status));
 }
 
 // Run from a batch file over ssh or by cron: no display, no window, the pair written, exit 0.

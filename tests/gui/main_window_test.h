@@ -184,6 +184,8 @@ class MainWindowTest : public QObject {
   void ShortcutsAreNamedInTheTooltipsAndWorkEveryTime();
   void FirstStartIsTheDefaultsWithReadingAndWrapping();
   void Cp1251FileReadsAsCyrillicAtAFirstStart();
+  void StatusLineNamesWhatTheReaderLeft_data();
+  void StatusLineNamesWhatTheReaderLeft();
   void UnattendedProgramWithoutADisplayMakesNoWindow();
   void BatchFileRunsWithoutADisplay();
   void DvdOptionsReachPreviewOutputAndSettingsFile();
