@@ -222,7 +222,9 @@ void TFormMain::BuildControls() {
   ProgressBar->setValue(0);
 
   LabelStatus = new QLabel(this);
-  LabelStatus->setTextFormat(Qt::PlainText);
+  LabelStatus->setTextFormat(Qt::RichText);
+  LabelStatus->setWordWrap(true);
+  LabelStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TFormMain::ConnectControls() {

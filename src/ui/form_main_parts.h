@@ -26,7 +26,8 @@ inline constexpr int kClientHeight = 630;
 // The preview fills the room beside the panel; a frame that does not fit is scaled down, never cut.
 inline constexpr int kPalFrameHeight = 576;
 inline constexpr int kPreviewMargin = 4;
-inline constexpr int kStatusHeight = 20;
+// Two lines: the file read, then any warnings.
+inline constexpr int kStatusHeight = 34;
 // Room left on the screen for the window's title bar and frame.
 inline constexpr int kWindowFrameAllowance = 40;
 

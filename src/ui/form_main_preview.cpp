@@ -115,7 +115,7 @@ void TFormMain::ShowReadStatus() {
           .arg(subtitle->Count())
           .arg(tolerant ? QStringLiteral("%1 in %2")
                               .arg(FromUtf8(session_.LastReadForm()), FromUtf8(session_.LastReadEncoding()))
-                        : QStringLiteral("read by the exact SRT and frame-based readers"));
+                        : QStringLiteral("exact SRT and frame-based readers"));
   const ReadProblems problems = FindReadProblems(*subtitle);
   const QString where = tolerant ? QStringLiteral("choose the file's encoding under Options")
                                  : QStringLiteral("tick \"Read real-world subtitle files\" under Options");
@@ -132,7 +132,7 @@ void TFormMain::ShowReadStatus() {
     warnings << QStringLiteral("%1 subtitles hold tags such as {\\an8}, drawn as text: %2")
                     .arg(problems.Tags)
                     .arg(where);
-  read_warning_ = warnings.join(QStringLiteral(". "));
+  read_warning_ = warnings.join(QStringLiteral("; "));
   ShowStatus();
 }
 
@@ -144,7 +144,7 @@ void TFormMain::CheckFontInstalled() {
                                       settings.FontStyle & kStyleItalic, settings.FontCharset);
     if (QString::fromStdString(match.Family)
             .compare(QString::fromStdString(settings.FontName), Qt::CaseInsensitive) != 0) {
-      font_warning_ = QStringLiteral("The font \"%1\" is not installed: drawn with %2")
+      font_warning_ = QStringLiteral("the font \"%1\" is not installed: drawn in %2")
                           .arg(FromUtf8(settings.FontName), FromUtf8(match.Family));
     }
   } catch (const std::exception& e) {
@@ -158,12 +158,13 @@ void TFormMain::ShowStatus() {
   for (const QString& warning : {read_warning_, font_warning_}) {
     if (!warning.isEmpty()) warnings << warning;
   }
-  QStringList parts;
-  if (!read_status_.isEmpty()) parts << read_status_;
-  if (!warnings.isEmpty()) parts << QStringLiteral("Warning: ") + warnings.join(QStringLiteral(". "));
-  LabelStatus->setText(parts.join(QStringLiteral(". ")));
-  LabelStatus->setToolTip(LabelStatus->text());
-  LabelStatus->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  QStringList lines;
+  if (!read_status_.isEmpty()) lines << read_status_.toHtmlEscaped();
+  if (!warnings.isEmpty()) {
+    lines << QStringLiteral("<span style=\"color:#b00000\">Warning: %1</span>")
+                 .arg(warnings.join(QStringLiteral("; ")).toHtmlEscaped());
+  }
+  LabelStatus->setText(lines.join(QStringLiteral("<br>")));
 }
 
 void TFormMain::ListBoxPreviewClick() {
