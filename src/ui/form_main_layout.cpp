@@ -54,21 +54,19 @@ ReadProblems FindReadProblems(const TSubtitle& subtitle) {
          at = text.find(kReplacement, at + kReplacement.size()))
       ++problems.Unreadable;
   };
+  const bool two_rows = subtitle.Placement() == LinePlacement::kTwoRows;
   for (int i = 1; i <= subtitle.Count(); ++i) {
-    const TSubtitleLine& line = subtitle.LineRef(i);
-    for (const std::string* text : {&line.Text1, &line.Text2, &line.Text3}) count_in(*text);
+    const TSubtitleLine& line = subtitle.GetLine(i);
     for (const TTextBlock& block : line.Blocks) {
       for (const TStyledRow& row : block.Rows) {
         for (const TTextSpan& span : row) count_in(span.Text);
       }
     }
-    if (HasBlocks(line)) continue;
+    if (!two_rows) continue;
     // The exact readers keep markup as text and draw two rows.
-    if (!line.Text3.empty()) ++problems.ThirdRows;
-    const auto tagged = [](const std::string& text) {
-      return text.find("{\\") != std::string::npos || text.find("</") != std::string::npos;
-    };
-    if (tagged(line.Text1) || tagged(line.Text2)) ++problems.Tags;
+    if (!line.Text3().empty()) ++problems.ThirdRows;
+    const auto tagged = [](const std::string& text) { return text.find("{\\") != std::string::npos; };
+    if (tagged(line.Text1()) || tagged(line.Text2())) ++problems.Tags;
   }
   return problems;
 }
