@@ -292,11 +292,11 @@ std::string ReadSubtitleFile(const std::string& file_name) {
 
 }  // namespace
 
-std::span<const std::string_view> ReadableSubtitleExtensions() {
+std::vector<std::string_view> ReadableSubtitleExtensions(bool tolerant) {
   // SRT, WebVTT, frame-based and MPL2 (.txt, .sub), SubViewer (.sub), SSA/ASS, SAMI, TTML and DFXP.
-  static constexpr std::string_view kExtensions[] = {"*.srt", "*.vtt", "*.txt",  "*.sub",  "*.mpl",  "*.ass",
-                                                     "*.ssa", "*.smi", "*.sami", "*.ttml", "*.dfxp", "*.xml"};
-  return kExtensions;
+  if (tolerant)
+    return {"srt", "txt", "sub", "vtt", "mpl", "ass", "ssa", "smi", "sami", "ttml", "dfxp", "xml"};
+  return {"srt", "txt", "sub"};
 }
 
 std::string_view FormName(SubtitleForm form) {

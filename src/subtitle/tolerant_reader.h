@@ -3,7 +3,6 @@
 // styled rows, and every cue that is skipped or changed is reported with its file and line.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +26,13 @@ enum class SubtitleForm {
   kVobSubPictures,
 };
 
+// The file endings of the forms a reader takes ("srt", "txt", ...), for a file dialog's filter: the
+// tolerant reader's, or the exact SRT and frame-based readers'. The tolerant reader goes by the content;
+// these only say which names to offer.
+std::vector<std::string_view> ReadableSubtitleExtensions(bool tolerant = true);
+
 // "SRT", "frame-based", "WebVTT", "MPL2", ...
 std::string_view FormName(SubtitleForm form);
-
-// The file name endings ("*.srt", "*.smi", ...) of the forms the tolerant reader takes, for a file
-// dialog's filter. A file is read by its content; these only say which names to offer.
-std::span<const std::string_view> ReadableSubtitleExtensions();
 
 // The form of decoded text, by its first lines; the file name plays no part.
 SubtitleForm DetectForm(std::string_view text);

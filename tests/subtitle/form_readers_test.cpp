@@ -233,7 +233,7 @@ TEST(FormReadersTest, TtmlTimesStylesAndRegions) {
 
 TEST(FormReadersTest, ReadableExtensionsNameEveryForm) {
   const auto extensions = ReadableSubtitleExtensions();
-  for (const std::string_view wanted : {"*.srt", "*.vtt", "*.txt", "*.sub", "*.smi", "*.ttml", "*.dfxp"}) {
+  for (const std::string_view wanted : {"srt", "vtt", "txt", "sub", "ass", "smi", "ttml", "dfxp"}) {
     EXPECT_NE(std::find(extensions.begin(), extensions.end(), wanted), extensions.end()) << wanted;
   }
 }
