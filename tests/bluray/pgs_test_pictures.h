@@ -2,6 +2,7 @@
 // bar of text inside a soft outline.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
