@@ -55,15 +55,15 @@ int64_t PgsStreamWriter::AddPicture(const QuantizedPicture& picture, int64_t sta
     if (given.Pixels.size() != static_cast<size_t>(given.Width) * static_cast<size_t>(given.Height) ||
         given.Width <= 0 || given.Height <= 0)
       throw Error("Blu-ray object without matching pixels");
-    IndexedObject object = PaddedObject(given, format_);
-    if (object.Width > kMaxObjectSide || object.Height > kMaxObjectSide)
-      throw InputError("the picture (" + SizeText(object) + ") is larger than a Blu-ray object can be (" +
-                       std::to_string(kMaxObjectSide) + " x " + std::to_string(kMaxObjectSide) + ")");
-    if (object.X < 0 || object.Y < 0 || object.X + object.Width > format_.Width ||
-        object.Y + object.Height > format_.Height)
-      throw InputError("the picture (" + SizeText(object) + " at " + std::to_string(object.X) + ", " +
-                       std::to_string(object.Y) + ") reaches outside the " + std::to_string(format_.Width) +
+    if (given.X < 0 || given.Y < 0 || given.X + given.Width > format_.Width ||
+        given.Y + given.Height > format_.Height)
+      throw InputError("the picture (" + SizeText(given) + " at " + std::to_string(given.X) + ", " +
+                       std::to_string(given.Y) + ") reaches outside the " + std::to_string(format_.Width) +
                        " x " + std::to_string(format_.Height) + " frame");
+    if (given.Width > kMaxObjectSide || given.Height > kMaxObjectSide)
+      throw InputError("the picture (" + SizeText(given) + ") is larger than a Blu-ray object can be (" +
+                       std::to_string(kMaxObjectSide) + " x " + std::to_string(kMaxObjectSide) + ")");
+    IndexedObject object = PaddedObject(given, format_);
     const Area area{object.X, object.Y, object.Width, object.Height};
     for (const auto& w : windows)
       if (w.Overlaps(area)) throw Error("the two blocks of a Blu-ray picture overlap");
