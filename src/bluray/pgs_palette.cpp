@@ -58,32 +58,45 @@ int Channel(uint32_t argb, int c) {
 }
 
 // Median cut over the colours that are not kept exact: the box with the widest channel (weighted by how
-// many pixels it holds) is split at its pixel median until there are `boxes` of them.
-std::vector<std::vector<ColorCount>> MedianCut(std::vector<ColorCount> colors, int boxes) {
-  std::vector<std::vector<ColorCount>> out;
-  if (colors.empty()) return out;
-  out.push_back(std::move(colors));
-  while (static_cast<int>(out.size()) < boxes) {
-    int best = -1;
-    int best_channel = 0;
-    double best_score = 0;
-    for (size_t b = 0; b < out.size(); ++b) {
-      if (out[b].size() < 2) continue;
-      uint64_t pixels = 0;
-      for (const auto& c : out[b]) pixels += c.Count;
-      for (int ch = 0; ch < 4; ++ch) {
-        auto [lo, hi] = std::minmax_element(out[b].begin(), out[b].end(), [&](auto& x, auto& y) {
-          return Channel(x.Argb, ch) < Channel(y.Argb, ch);
-        });
-        const double score =
-            double(Channel(hi->Argb, ch) - Channel(lo->Argb, ch)) * std::sqrt(double(pixels));
-        if (score > best_score) best_score = score, best = static_cast<int>(b), best_channel = ch;
-      }
+// many pixels it holds) is split at its pixel median until there are `boxes` of them. Each box works out
+// its widest channel once, when it is made.
+struct Box {
+  std::vector<ColorCount> Colors;
+  int WidestChannel = 0;
+  double Score = 0;  // 0: cannot be split
+};
+
+Box MakeBox(std::vector<ColorCount> colors) {
+  Box box{std::move(colors), 0, 0};
+  if (box.Colors.size() < 2) return box;
+  int lo[4] = {255, 255, 255, 255}, hi[4] = {0, 0, 0, 0};
+  uint64_t pixels = 0;
+  for (const auto& c : box.Colors) {
+    pixels += c.Count;
+    for (int ch = 0; ch < 4; ++ch) {
+      lo[ch] = std::min(lo[ch], Channel(c.Argb, ch));
+      hi[ch] = std::max(hi[ch], Channel(c.Argb, ch));
     }
-    if (best < 0) break;
-    auto& box = out[best];
-    std::sort(box.begin(), box.end(), [&](auto& x, auto& y) {
-      return Channel(x.Argb, best_channel) < Channel(y.Argb, best_channel);
+  }
+  for (int ch = 0; ch < 4; ++ch) {
+    const double score = double(hi[ch] - lo[ch]) * std::sqrt(double(pixels));
+    if (score > box.Score) box.Score = score, box.WidestChannel = ch;
+  }
+  return box;
+}
+
+std::vector<Box> MedianCut(std::vector<ColorCount> colors, int boxes) {
+  std::vector<Box> out;
+  if (colors.empty()) return out;
+  out.push_back(MakeBox(std::move(colors)));
+  while (static_cast<int>(out.size()) < boxes) {
+    const auto best = std::max_element(out.begin(), out.end(),
+                                       [](const Box& a, const Box& b) { return a.Score < b.Score; });
+    if (best->Score <= 0) break;
+    std::vector<ColorCount> box = std::move(best->Colors);
+    const int ch = best->WidestChannel;
+    std::sort(box.begin(), box.end(), [&](const ColorCount& x, const ColorCount& y) {
+      return Channel(x.Argb, ch) < Channel(y.Argb, ch);
     });
     uint64_t total = 0;
     for (const auto& c : box) total += c.Count;
@@ -95,7 +108,8 @@ std::vector<std::vector<ColorCount>> MedianCut(std::vector<ColorCount> colors, i
     }
     std::vector<ColorCount> upper(box.begin() + static_cast<std::ptrdiff_t>(cut), box.end());
     box.resize(cut);
-    out.push_back(std::move(upper));
+    *best = MakeBox(std::move(box));
+    out.push_back(MakeBox(std::move(upper)));
   }
   return out;
 }
@@ -129,13 +143,13 @@ QuantizedPicture QuantizeRgba(const BlurayPicture& picture, ColorMatrix matrix, 
     for (const auto& box : MedianCut(std::move(rest), kTransparentEntry - palette.Count)) {
       uint64_t sum[4] = {};
       uint64_t total = 0;
-      for (const auto& c : box) {
+      for (const auto& c : box.Colors) {
         for (int ch = 0; ch < 4; ++ch) sum[ch] += uint64_t(Channel(c.Argb, ch)) * c.Count;
         total += c.Count;
       }
       auto mean = [&](int ch) { return static_cast<uint8_t>((sum[ch] + total / 2) / total); };
       const uint8_t i = add(MakeColor(mean(2), mean(1), mean(0)), std::max<uint8_t>(mean(3), 1));
-      for (const auto& c : box) index_of[c.Argb] = i;
+      for (const auto& c : box.Colors) index_of[c.Argb] = i;
     }
   }
   for (const auto& block : picture.Blocks) {

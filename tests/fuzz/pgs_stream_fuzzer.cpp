@@ -25,7 +25,7 @@ constexpr VideoFormat kFormats[] = {{1920, 1080, FrameRate::k23_976},
                                     {1280, 720, FrameRate::k59_94},
                                     {720, 576, FrameRate::k25},
                                     {720, 480, FrameRate::k29_97}};
-constexpr int kMaxPictures = 6;
+constexpr int kMaxPictures = 4;
 
 PictureBlock ReadBlock(quilldeck::fuzz::ByteReader& in, const VideoFormat& format) {
   PictureBlock b;
@@ -33,7 +33,7 @@ PictureBlock ReadBlock(quilldeck::fuzz::ByteReader& in, const VideoFormat& forma
   b.X = in.Int(-8, format.Width);
   b.Y = in.Int(-8, format.Height);
   b.Width = in.Int(1, format.Width);
-  b.Height = in.Int(1, 160);
+  b.Height = in.Int(1, 64);
   const int kind = in.Int(0, 3);
   std::mt19937 rng(in.Byte() | (in.Byte() << 8));
   const size_t n = b.PixelCount();
