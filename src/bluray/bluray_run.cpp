@@ -18,7 +18,8 @@ namespace quilldeck::bluray {
 namespace {
 
 std::string LineText(const TSubtitleLine& line) {
-  return line.Text2.empty() ? line.Text1 : line.Text1 + "|" + line.Text2;
+  const std::string text2 = line.Text2();
+  return text2.empty() ? line.Text1() : line.Text1() + "|" + text2;
 }
 
 BlurayPicture PictureOf(TCoveragePicture& drawn, const ConversionSettings& settings) {
@@ -71,7 +72,7 @@ int WriteBluray(const TSubtitle& subtitle, const ConversionSettings& settings, c
   CombineSharedScreenLines(subtitle, combined);
   const int count = combined.empty() ? subtitle.Count() : static_cast<int>(combined.size());
   auto line_at = [&](int i) -> const TSubtitleLine& {
-    return combined.empty() ? subtitle.LineRef(i) : combined[static_cast<size_t>(i - 1)];
+    return combined.empty() ? subtitle.GetLine(i) : combined[static_cast<size_t>(i - 1)];
   };
 
   THdRenderer renderer(job.Video.Width, job.Video.Height);
@@ -93,9 +94,9 @@ int WriteBluray(const TSubtitle& subtitle, const ConversionSettings& settings, c
              LineText(line) + "\")";
     };
     try {
-      const int64_t start_ms = static_cast<int64_t>(std::llround(ParseDouble(line.StartMs)));
-      const int64_t end_ms = static_cast<int64_t>(std::llround(ParseDouble(line.EndMs)));
-      renderer.Render(engine, line, settings, drawn);
+      const int64_t start_ms = line.StartMs;
+      const int64_t end_ms = line.EndMs;
+      renderer.Render(engine, line, subtitle.Placement(), settings, drawn);
       if (drawn.Blocks.empty()) continue;  // nothing to show: a blank cue
       const QuantizedPicture picture = Quantize(PictureOf(drawn, settings), matrix);
       if (bdn) {

@@ -63,8 +63,8 @@ void DilateDisc(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
 THdRenderer::THdRenderer(int frame_width, int frame_height)
     : width_(frame_width), height_(frame_height), scale_(double(frame_height) / kLayoutFrameHeight) {}
 
-void THdRenderer::Render(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
-                         TCoveragePicture& out) {
+void THdRenderer::Render(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+                         const ConversionSettings& settings, TCoveragePicture& out) {
   out.FrameWidth = width_;
   out.FrameHeight = height_;
   out.Blocks.clear();
@@ -87,7 +87,7 @@ void THdRenderer::Render(TextEngine& engine, const TSubtitleLine& line, const Co
     p.Ink = StyledEngine(drawing_engine_, drawing_settings_, style).InkBox(text).Shifted(p.X, p.Y);
     if (!p.Ink.Empty()) pieces_.push_back(p);
   };
-  if (UsesBlockDrawing(line, layout_settings_)) {
+  if (UsesBlockDrawing(line, placement, layout_settings_)) {
     const TLayoutCheck check = LayOutBlocks(engine, line, layout_settings_, kLayoutFrameHeight, layout_);
     if (check.Problem == LayoutProblem::kRowTooWide)
       throw InputError("The row \"" + check.Row + "\" is too wide for the frame");
@@ -97,9 +97,11 @@ void THdRenderer::Render(TextEngine& engine, const TSubtitleLine& line, const Co
       for (const TRowPiece& piece : layout_.PiecesOf(row))
         add(piece.Text, piece.Style, row.X + piece.X, row.Y);
   } else {
-    const TLineLayout l = LayOutLine(engine, line.Text1, line.Text2, layout_settings_, kLayoutFrameHeight);
-    add(line.Text1, settings.FontStyle, l.Row1X, l.Row1Y);
-    add(line.Text2, settings.FontStyle, l.Row2X, l.Row2Y);
+    row1_ = line.Text1();
+    row2_ = line.Text2();
+    const TLineLayout l = LayOutLine(engine, row1_, row2_, layout_settings_, kLayoutFrameHeight);
+    add(row1_, settings.FontStyle, l.Row1X, l.Row1Y);
+    add(row2_, settings.FontStyle, l.Row2X, l.Row2Y);
   }
   if (pieces_.empty()) return;
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "job/conversion_settings.h"
@@ -49,8 +50,8 @@ class THdRenderer {
 
   // Draws the line (block drawing or the two rows, as the DVD run would choose). A line whose rows cannot
   // be laid out throws InputError. `out` is reused.
-  void Render(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
-              TCoveragePicture& out);
+  void Render(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+              const ConversionSettings& settings, TCoveragePicture& out);
 
   int FrameWidth() const { return width_; }
   int FrameHeight() const { return height_; }
@@ -73,6 +74,7 @@ class THdRenderer {
   TextEngine drawing_engine_;
   TBlockLayout layout_;
   std::vector<Piece> pieces_;
+  std::string row1_, row2_;  // the two rows of a line not drawn by its blocks
   BitMask glyphs_, body_, scratch_;
 };
 

@@ -38,19 +38,14 @@ TEST(DilateDisc, EveryPixelWithinTheRadiusOfASetPixel) {
 }
 
 TSubtitleLine Line(std::string text1, std::string text2 = {}) {
-  TSubtitleLine line;
-  line.StartMs = "1000";
-  line.EndMs = "2000";
-  line.Text1 = std::move(text1);
-  line.Text2 = std::move(text2);
-  return line;
+  return PlainLine(1000, 2000, {std::move(text1), std::move(text2)});
 }
 
 TEST(HdRenderer, SmoothTextInsideItsOutline) {
   THdRenderer renderer(1920, 1080);
   TCoveragePicture picture;
-  renderer.Render(test::SharedEngine(), Line("Smooth edges", "at 1080 lines"), test::RenderSettings(),
-                  picture);
+  renderer.Render(test::SharedEngine(), Line("Smooth edges", "at 1080 lines"), LinePlacement::kTwoRows,
+                  test::RenderSettings(), picture);
   ASSERT_EQ(picture.Blocks.size(), 1u);
   const TCoverageBlock& b = picture.Blocks[0];
   EXPECT_GE(b.X, 0);
@@ -78,8 +73,8 @@ TEST(HdRenderer, SizesScaleWithTheFrameHeight) {
   THdRenderer dvd(720, 576);
   THdRenderer hd(1920, 1080);
   const TSubtitleLine line = Line("Scaled with the frame");
-  dvd.Render(test::SharedEngine(), line, test::RenderSettings(), small);
-  hd.Render(test::SharedEngine(), line, test::RenderSettings(), large);
+  dvd.Render(test::SharedEngine(), line, LinePlacement::kTwoRows, test::RenderSettings(), small);
+  hd.Render(test::SharedEngine(), line, LinePlacement::kTwoRows, test::RenderSettings(), large);
   ASSERT_EQ(small.Blocks.size(), 1u);
   ASSERT_EQ(large.Blocks.size(), 1u);
   const double scale = 1080.0 / 576;
@@ -94,7 +89,8 @@ TEST(HdRenderer, SizesScaleWithTheFrameHeight) {
 TEST(HdRenderer, BlankLinesDrawNothing) {
   THdRenderer renderer(1920, 1080);
   TCoveragePicture picture;
-  renderer.Render(test::SharedEngine(), Line(" ", ""), test::RenderSettings(), picture);
+  renderer.Render(test::SharedEngine(), Line(" ", ""), LinePlacement::kTwoRows, test::RenderSettings(),
+                  picture);
   EXPECT_TRUE(picture.Blocks.empty());
 }
 
