@@ -324,7 +324,8 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(std::string("Forms:\n") + kForms + "\n" + kExitCodes);
   ConvertOptions o;
-  CLI::App* convert = app.add_subcommand("convert", "Convert subtitle files into VobSub pairs beside them");
+  CLI::App* convert = app.add_subcommand(
+      "convert", "Convert subtitle files into VobSub pairs (or Blu-ray SUP / BDN XML) beside them");
   convert
       ->add_option("FILE", o.Files,
                    "SRT, WebVTT or frame-based TXT/SUB subtitle files; - reads standard input (with -o)")
