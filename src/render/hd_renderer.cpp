@@ -1,7 +1,6 @@
 #include "render/hd_renderer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "job/errors.h"
@@ -28,6 +27,15 @@ void GrowSideways(BitMask& mask) {
       carry_in = w >> 63;
     }
   }
+}
+
+// Adds the number of set bits of each 4-bit group of `w` to the byte sums: groups 0, 2, 4... to the bytes of
+// `even`, groups 1, 3, 5... to those of `odd` (four rows add at most 16 to a byte).
+inline void AddNibbleCounts(uint64_t w, uint64_t& even, uint64_t& odd) {
+  uint64_t x = w - ((w >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);  // each nibble: its count, 0..4
+  even += x & 0x0F0F0F0F0F0F0F0Fu;
+  odd += (x >> 4) & 0x0F0F0F0F0F0F0F0Fu;
 }
 
 // The setting's font size for drawing at `factor` times the layout's size.
@@ -149,27 +157,28 @@ void THdRenderer::DrawGroup(const ConversionSettings& settings, const std::vecto
   const int out_h = area.Height() / kSub;
   std::vector<uint8_t> fill(static_cast<size_t>(out_w) * out_h), body(fill.size());
   const int words = glyphs_.WordsPerRow();
-  std::vector<uint16_t> fill_count(static_cast<size_t>(words) * (BitMask::kBitsPerWord / kSub));
-  std::vector<uint16_t> body_count(fill_count.size());
-  constexpr uint64_t kNibble = (uint64_t{1} << kSub) - 1;
+  constexpr int kPixelsPerWord = BitMask::kBitsPerWord / kSub;
+  std::vector<uint64_t> fill_sums(static_cast<size_t>(words) * 2), body_sums(fill_sums.size());
   for (int oy = 0; oy < out_h; ++oy) {
-    std::fill(fill_count.begin(), fill_count.end(), 0);
-    std::fill(body_count.begin(), body_count.end(), 0);
+    std::fill(fill_sums.begin(), fill_sums.end(), 0);
+    std::fill(body_sums.begin(), body_sums.end(), 0);
     for (int s = 0; s < kSub; ++s) {
       const uint64_t* g = glyphs_.Row(oy * kSub + s);
       const uint64_t* b = body_.Row(oy * kSub + s);
       for (int k = 0; k < words; ++k) {
         if ((g[k] | b[k]) == 0) continue;
-        for (int j = 0; j < BitMask::kBitsPerWord / kSub; ++j) {
-          const size_t i = static_cast<size_t>(k) * (BitMask::kBitsPerWord / kSub) + j;
-          fill_count[i] += static_cast<uint16_t>(std::popcount((g[k] >> (j * kSub)) & kNibble));
-          body_count[i] += static_cast<uint16_t>(std::popcount((b[k] >> (j * kSub)) & kNibble));
-        }
+        AddNibbleCounts(g[k], fill_sums[2 * k], fill_sums[2 * k + 1]);
+        AddNibbleCounts(b[k], body_sums[2 * k], body_sums[2 * k + 1]);
       }
     }
     for (int ox = 0; ox < out_w; ++ox) {
-      fill[static_cast<size_t>(oy) * out_w + ox] = static_cast<uint8_t>(fill_count[ox] * 255 / (kSub * kSub));
-      body[static_cast<size_t>(oy) * out_w + ox] = static_cast<uint8_t>(body_count[ox] * 255 / (kSub * kSub));
+      const int k = ox / kPixelsPerWord, j = ox % kPixelsPerWord;
+      // Even pixels of a word count in the bytes of the first sum, odd ones in the second.
+      const int shift = 8 * (j / 2);
+      const uint64_t f = fill_sums[2 * k + (j & 1)] >> shift & 0xFF;
+      const uint64_t g = body_sums[2 * k + (j & 1)] >> shift & 0xFF;
+      fill[static_cast<size_t>(oy) * out_w + ox] = static_cast<uint8_t>(f * 255 / (kSub * kSub));
+      body[static_cast<size_t>(oy) * out_w + ox] = static_cast<uint8_t>(g * 255 / (kSub * kSub));
     }
   }
   // Keep only the rows and columns something covers.
