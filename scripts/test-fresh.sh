@@ -21,10 +21,9 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "test-fresh: debootstrap, chroot and mount need root; run it as root (sudo make test-fresh)" >&2
   exit 2
 fi
-command -v debootstrap >/dev/null || {
-  echo "test-fresh: debootstrap is missing (apt-get install debootstrap)" >&2
-  exit 2
-}
+if ! command -v debootstrap >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends debootstrap
+fi
 
 # The Debian mirror this machine's apt uses (deb822 or one-line sources), else the default one.
 mirror=${QUILLDECK_FRESH_MIRROR:-}
@@ -45,7 +44,9 @@ exec 9>"$cache/fresh.lock"
 flock 9
 if [[ ! -f "$pristine/.quilldeck-ready" ]]; then
   say "building the minimal Debian 12 root in $pristine from $mirror"
-  rm -rf "$pristine.new"
+  # An interrupted debootstrap may have left its /proc mounted in the half root.
+  findmnt -rn -o TARGET | grep -F "$pristine.new/" | sort -r | xargs -r -n 1 umount -l
+  rm -rf --one-file-system "$pristine.new"
   debootstrap --variant=minbase --cache-dir="$archives" bookworm "$pristine.new" "$mirror" >"$cache/debootstrap.log" 2>&1 || {
     tail -n 30 "$cache/debootstrap.log" >&2
     echo "test-fresh: debootstrap failed (whole log: $cache/debootstrap.log)" >&2
