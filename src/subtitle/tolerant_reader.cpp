@@ -67,6 +67,11 @@ class CueSink {
 
   // Stores a cue unless its times or its text make it unusable; each refusal is a warning.
   void Add(int line, int64_t start, int64_t end, TTextBlock block) {
+    if (start < 0 && end > 0 && !block.Rows.empty()) {
+      // The part after 0:00 can still be shown.
+      Warn(line, "the subtitle starts before 0:00; shown from 0:00");
+      start = 0;
+    }
     if (start < 0 || end < 0) return Warn(line, "a negative time; subtitle skipped");
     if (start > kMaxMs || end > kMaxMs) return Warn(line, "a time beyond 596 hours; subtitle skipped");
     if (end < start) return Warn(line, "the subtitle ends before it starts; skipped");
@@ -148,6 +153,35 @@ void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
     i = j;
     while (i < n && !timing[i]) ++i;
   }
+}
+
+// Whether two read cues say the same thing at the same time (the lines they came from aside).
+bool SameCue(const TSubtitleLine& a, const TSubtitleLine& b) {
+  return a.StartMs == b.StartMs && a.EndMs == b.EndMs && a.Text1 == b.Text1 && a.Text2 == b.Text2 &&
+         a.Text3 == b.Text3 && a.Blocks == b.Blocks;
+}
+
+// Downloaded and generated captions often repeat a cue with the same times and text; drawn as they are,
+// the copies stack into one picture showing the text several times. Each is kept once, with a word.
+// The lines are in start order, so copies lie within one run of equal starts.
+void DropRepeatedCues(std::vector<TSubtitleLine>& lines, CueSink& sink) {
+  size_t kept = 0;
+  size_t run_start = 0;  // the first kept line with the current start
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (kept > 0 && lines[kept - 1].StartMs != lines[i].StartMs) run_start = kept;
+    const TSubtitleLine* earlier = nullptr;
+    for (size_t k = run_start; k < kept && earlier == nullptr; ++k) {
+      if (SameCue(lines[k], lines[i])) earlier = &lines[k];
+    }
+    if (earlier != nullptr) {
+      sink.Warn(lines[i].SourceLine, "the same times and text as the subtitle on line " +
+                                         std::to_string(earlier->SourceLine) + "; shown once");
+      continue;
+    }
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
+  }
+  lines.resize(kept);
 }
 
 // "{100}{200}text": the two frame numbers and the text; nothing when the line has no such head.
@@ -460,6 +494,7 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
         result.Lines.begin(), result.Lines.end(),
         [&](const TSubtitleLine& a, const TSubtitleLine& b) { return start_of(a) < start_of(b); });
   }
+  DropRepeatedCues(result.Lines, sink);
   return result;
 }
 
