@@ -85,12 +85,9 @@ ScriptLanguage LanguageFromScript(std::string_view utf8) {
 ScriptLanguage LanguageFromScript(const TSubtitle& subtitle) {
   LetterCount count;
   for (int i = 1; i <= subtitle.Count(); ++i) {
-    const TSubtitleLine& line = subtitle.LineRef(i);
-    for (const std::string* text : {&line.Text1, &line.Text2, &line.Text3}) count.Add(*text);
-    // Rows past the third are only in the blocks.
-    for (const TTextBlock& block : line.Blocks) {
-      for (size_t r = 3; r < block.Rows.size(); ++r) {
-        for (const TTextSpan& span : block.Rows[r]) count.Add(span.Text);
+    for (const TTextBlock& block : subtitle.GetLine(i).Blocks) {
+      for (const TStyledRow& row : block.Rows) {
+        for (const TTextSpan& span : row) count.Add(span.Text);
       }
     }
   }

@@ -396,25 +396,20 @@ TEST(RenderSubtitleLine, BandHoldsEveryInkedRowAtAnyOverlap) {
   struct Form {
     const char* name;
     TSubtitleLine line;
+    LinePlacement placement;
     bool stays;  // the overlap moves none of its inked rows
   };
-  TSubtitleLine two_rows;
-  two_rows.Text1 = "quick jumpy yoga";
-  TSubtitleLine second_row_only;
-  second_row_only.Text2 = "quick jumpy yoga";
-  TSubtitleLine block = two_rows;
-  block.DrawnByBlocks = true;
+  const TSubtitleLine one_row = PlainLine(0, 1000, {"quick jumpy yoga"});
+  const TSubtitleLine second_row_only = PlainLine(0, 1000, {"", "quick jumpy yoga"});
   TSubtitleLine three_rows;
   three_rows.Blocks.push_back({{{{"Top row", 0}}, {{"middle", 0}}, {{"quick jumpy yoga", 0}}}, 0});
-  three_rows.DrawnByBlocks = true;
   TSubtitleLine at_the_top;
   at_the_top.Blocks.push_back({{{{"quick jumpy yoga", 0}}}, 8});
-  at_the_top.DrawnByBlocks = true;
-  const Form forms[] = {{"two rows", two_rows, true},
-                        {"second row only", second_row_only, false},
-                        {"one block row", block, true},
-                        {"three block rows", three_rows, false},
-                        {"a block at the top", at_the_top, true}};
+  const Form forms[] = {{"two rows", one_row, LinePlacement::kTwoRows, true},
+                        {"second row only", second_row_only, LinePlacement::kTwoRows, false},
+                        {"one block row", one_row, LinePlacement::kBlocks, true},
+                        {"three block rows", three_rows, LinePlacement::kBlocks, false},
+                        {"a block at the top", at_the_top, LinePlacement::kBlocks, true}};
   for (const Form& form : forms) {
     std::vector<int> overlap0_rows;
     for (const int overlap : {0, 6, 10}) {
@@ -425,9 +420,9 @@ TEST(RenderSubtitleLine, BandHoldsEveryInkedRowAtAnyOverlap) {
       s.SelectOutlineWidth(0);  // "2"
       s.SetOffsetOr(overlap);
       TLinePicture picture;
-      RenderSubtitleLine(SharedEngine(), form.line, s, picture);
+      RenderSubtitleLine(SharedEngine(), form.line, form.placement, s, picture);
       TLineLayers layers;
-      RenderSubtitleLayers(SharedEngine(), form.line, s, layers);
+      RenderSubtitleLayers(SharedEngine(), form.line, form.placement, s, layers);
       EXPECT_EQ(layers.BandTop, picture.BandTop);
       EXPECT_EQ(layers.BandHeight, picture.BandHeight);
       EXPECT_EQ(picture.BandTop % 2, 0);

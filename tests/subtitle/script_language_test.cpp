@@ -41,12 +41,12 @@ TEST(ScriptLanguageTest, OneScriptOfOneLanguageNamesIt) {
 
 TEST(ScriptLanguageTest, EveryRowOfTheSubtitleCounts) {
   TSubtitle subtitle;
-  subtitle.AddLine("0", "1000", "OK", "", "");
-  subtitle.AddLine("2000", "3000", "Ναι", "Όχι", "Ίσως");
+  subtitle.AddLine(0, 1000, "OK", "", "");
+  subtitle.AddLine(2000, 3000, "Ναι", "Όχι", "Ίσως");
   EXPECT_EQ(LanguageFromScript(subtitle).Code, "el");
   EXPECT_EQ(LanguageFromScript(subtitle).Script, "Greek");
   TSubtitle english;
-  english.AddLine("0", "1000", "Yes, no, maybe", "Ναι", "");
+  english.AddLine(0, 1000, "Yes, no, maybe", "Ναι", "");
   EXPECT_EQ(LanguageFromScript(english).Code, "");
 }
 
