@@ -105,7 +105,7 @@ class ReadingOptionsTest : public QObject {
     SetTolerant(true);
     rec_->Clear();
     const QString path = Write("film.srt",
-                               "1\n-0:00:01,000 --> 0:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
+                               "1\n-0:00:02,000 --> -0:00:01,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
                                "3\n00:00:05,000 --> 00:00:04,000\nC\n");
     QCOMPARE(LoadEntries(path), QStringList{"B"});
     QCOMPARE(rec_->boxes.size(), 2);  // the warnings, then the check's success message
