@@ -20,7 +20,7 @@ for program in "$cli" "$micro" "$launcher"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is missing (build with -DQUILLDECK_BUILD_BENCH=ON)" >&2; exit 1; }
 done
 rm -rf "$work"
-mkdir -p "$work"/film "$work"/one "$work"/repeated "$work"/portable "$work"/long "$work"/batch1 "$work"/batch2 \
+mkdir -p "$work"/film "$work"/sup "$work"/one "$work"/repeated "$work"/portable "$work"/long "$work"/batch1 "$work"/batch2 \
   "$work"/pair1 "$work"/pair2
 
 python3 "$here/make_film.py" "$work/film/film.srt"
@@ -32,6 +32,7 @@ for seed in 1 2 3 4 5 6 7 8; do
   if ((seed <= 4)); then cp "$work/batch1/film$seed.srt" "$work/pair1/"; else cp "$work/batch1/film$seed.srt" "$work/pair2/"; fi
 done
 cp "$work/film/film.srt" "$work/repeated/film.srt"
+cp "$work/film/film.srt" "$work/sup/film.srt"
 cp "$work/film/film.srt" "$work/portable/film.srt"
 lines=1500
 
@@ -121,6 +122,10 @@ echo
 echo "== The fixed cost: process start, font set-up, one subtitle (best of $runs)"
 one=$(measure --runs "$runs" --label one -- "$cli" convert "$work/one/one.srt")
 echo "$one"
+echo
+echo "== The same film as a 1080p Blu-ray stream (--format sup, best of $runs)"
+sup=$(measure --runs "$runs" --label sup -- "$cli" convert --format sup "$work/sup/film.srt")
+echo "$sup"
 echo
 echo "== The same film through the repeated drawing (--render-mode repeated, one run)"
 repeated=$(measure --runs 1 --label repeated -- "$cli" convert --render-mode repeated "$work/repeated/film.srt")
@@ -252,7 +257,8 @@ fi
 
 python3 - "$lines" "$film" "$repeated" "$long" "$jobs1" "$jobs2" "$identical" "$one" \
   "$film_instructions" "$one_instructions" "$portable" "$pair" "$unremembered" "$hugetlb" "$baseline" "$baseline_instructions" \
-  "$baseline_rev" "$current" "$baseline_identical" "$current_hugetlb" "$baseline_plain" "$baseline_plain_hugetlb" <<'PY'
+  "$baseline_rev" "$current" "$baseline_identical" "$current_hugetlb" "$baseline_plain" "$baseline_plain_hugetlb" \
+  "$sup" <<'PY'
 import sys
 
 def parse(line):
@@ -276,6 +282,10 @@ print("film with glibc's huge-page tunables: CPU %.1f ms (sys %.1f), %.2fx the C
       (hugetlb["cpu"] * 1e3, hugetlb["sys"] * 1e3, hugetlb["cpu"] / film["cpu"]))
 print("fixed cost (1-line film): CPU %.1f ms, wall %.1f ms; the film's subtitles beyond it: %.1f us CPU each" %
       (one["cpu"] * 1e3, one["best_wall"] * 1e3, (film["cpu"] - one["cpu"]) * 1e6 / (lines - 1)))
+sup = parse(sys.argv[23])
+print("film to a 1080p Blu-ray stream (--format sup): CPU %.1f ms, %.1f us CPU per subtitle (aim <= 100), "
+      "wall %.1f ms, peak RSS %.1f MB" %
+      (sup["cpu"] * 1e3, sup["cpu"] * 1e6 / lines, sup["best_wall"] * 1e3, sup["maxrss_kb"] / 1024))
 portable = parse(sys.argv[11])
 print("repeated drawing: CPU %.2f s, %.1fx the CPU of the default path; .idx/.sub byte-identical "
       "(it and the portable run): %s" %
