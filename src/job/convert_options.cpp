@@ -52,14 +52,6 @@ int ColorIndex(const ColorBox& box, const std::string& text, const char* option)
                    " colour list (" + choices + ")");
 }
 
-int LanguageIndex(const std::string& text) {
-  const auto list = LanguageList();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].substr(0, 2) == text || list[i] == text) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // The entries of --lang a,b,...
 std::vector<std::string> LanguageCodes(const std::string& text) {
   std::vector<std::string> codes;
@@ -89,6 +81,14 @@ std::string ComparableName(const std::string& path) {
 }
 
 }  // namespace
+
+int LanguageIndex(const std::string& text) {
+  const auto list = LanguageList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].substr(0, 2) == text || list[i] == text) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 int FpsIndexFromText(std::string_view text) {
   const auto value = TryParseDouble(text);

@@ -21,7 +21,7 @@ struct ConvertOptions {
   std::string Output;     // -o: the outputs of the one input are named after this ("x" or "x.idx")
   std::string OutputDir;  // the outputs go here, named after each input
   std::string Fps = "25";
-  std::string Lang = "el";  // one code, or one per file ("en,el")
+  std::string Lang = "en";  // one code, or one per file ("en,el")
   bool LangGiven = false;   // --lang was written: file names then give no language
   std::string Font = "Arial";
   int Size = 20;
@@ -66,6 +66,9 @@ ConvertOptions WithDvdFrameRate(ConvertOptions options);
 
 // The settings the options ask for. Throws InputError naming the option whose value is not accepted.
 ConversionSettings SettingsFromConvertOptions(const ConvertOptions& options);
+
+// The language list index of a two-letter code ("en") or of a whole entry; -1 when none is.
+int LanguageIndex(const std::string& text);
 
 // The language list index of the --lang entry for input `index` (one entry for all, or one per input);
 // -1 when --lang was not written, so that the input's own name may give it.

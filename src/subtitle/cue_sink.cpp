@@ -42,6 +42,11 @@ void CueSink::Warn(int line, std::string_view text) {
 }
 
 void CueSink::Add(int line, int64_t start, int64_t end, TTextBlock block) {
+  if (start < 0 && end > 0 && !block.Rows.empty()) {
+    // The part after 0:00 can still be shown.
+    Warn(line, "the subtitle starts before 0:00; shown from 0:00");
+    start = 0;
+  }
   if (start < 0 || end < 0) return Warn(line, "a negative time; subtitle skipped");
   if (start > kMaxMs || end > kMaxMs) return Warn(line, "a time beyond 596 hours; subtitle skipped");
   if (end < start) return Warn(line, "the subtitle ends before it starts; skipped");

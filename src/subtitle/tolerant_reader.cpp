@@ -90,6 +90,34 @@ void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
   }
 }
 
+// Whether two read cues say the same thing at the same time (the lines they came from aside).
+bool SameCue(const TSubtitleLine& a, const TSubtitleLine& b) {
+  return a.StartMs == b.StartMs && a.EndMs == b.EndMs && a.Blocks == b.Blocks;
+}
+
+// Downloaded and generated captions often repeat a cue with the same times and text; drawn as they are,
+// the copies stack into one picture showing the text several times. Each is kept once, with a word.
+// The lines are in start order, so copies lie within one run of equal starts.
+void DropRepeatedCues(std::vector<TSubtitleLine>& lines, CueSink& sink) {
+  size_t kept = 0;
+  size_t run_start = 0;  // the first kept line with the current start
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (kept > 0 && lines[kept - 1].StartMs != lines[i].StartMs) run_start = kept;
+    const TSubtitleLine* earlier = nullptr;
+    for (size_t k = run_start; k < kept && earlier == nullptr; ++k) {
+      if (SameCue(lines[k], lines[i])) earlier = &lines[k];
+    }
+    if (earlier != nullptr) {
+      sink.Warn(lines[i].SourceLine, "the same times and text as the subtitle on line " +
+                                         std::to_string(earlier->SourceLine) + "; shown once");
+      continue;
+    }
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
+  }
+  lines.resize(kept);
+}
+
 // "{100}{200}text": the two frame numbers and the text; nothing when the line has no such head.
 struct FrameLine {
   int64_t start = 0;
@@ -407,6 +435,7 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     sink.Warn(unordered->SourceLine, "the subtitle starts before the one above it; all sorted by start time");
     std::stable_sort(result.Lines.begin(), result.Lines.end(), by_start);
   }
+  DropRepeatedCues(result.Lines, sink);
   return result;
 }
 

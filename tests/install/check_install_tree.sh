@@ -65,7 +65,10 @@ answer=$(bash -c 'shopt -s extglob; source "$1" || exit 1; complete -p quilldeck
 if [[ $gui == ON ]]; then
   desktop=$prefix/share/applications/quilldeck.desktop
   grep -qx 'Exec=quilldeck %f' "$desktop" || fail "the menu entry does not pass the file (%f)"
-  grep -q '^MimeType=.*application/x-subrip;' "$desktop" || fail "the menu entry names no subtitle type"
+  # Every form the program reads: SRT, WebVTT and the frame-based form.
+  for type in application/x-subrip text/vtt text/x-microdvd; do
+    grep -q "^MimeType=.*$type;" "$desktop" || fail "the menu entry does not name $type"
+  done
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop-file-validate"
   else

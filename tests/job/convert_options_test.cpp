@@ -24,14 +24,15 @@ TEST(ConvertOptions, FrameRateByAnyNumberOfAnEntry) {
   }
 }
 
-TEST(ConvertOptions, DefaultsAreTheWindowsExceptThePcMethod) {
+TEST(ConvertOptions, DefaultsAreTheWindowsExceptThePcMethodAndEnglish) {
   ConversionSettings defaults;
   defaults.ResetToDefaults();
   defaults.RefreshColorBoxes();
   const ConversionSettings s = SettingsFromConvertOptions({});
   EXPECT_EQ(s.Method, kMethodPc);
   EXPECT_EQ(s.FpsText(), "25.000");
-  EXPECT_EQ(s.LanguageCode(), "el");
+  // A stream that neither --lang, its name nor its letters give a language is English.
+  EXPECT_EQ(s.LanguageCode(), "en");
   EXPECT_EQ(s.OutlineWidthPixels(), 3);
   EXPECT_EQ(s.ColorText.ItemIndex, defaults.ColorText.ItemIndex);
   EXPECT_EQ(s.ColorOutline.ItemIndex, defaults.ColorOutline.ItemIndex);
