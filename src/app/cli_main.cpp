@@ -30,8 +30,8 @@
 #include "job/number_text.h"
 #include "job/user_feedback.h"
 #include "render/font_match.h"
+#include "render/renderer.h"
 #include "render/simd/kernels.h"
-#include "render/text_engine.h"
 #include "subtitle/text_encoding.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/merged_pair.h"
@@ -152,11 +152,11 @@ struct ConvertJob {
   const StandardInputCopy* standard_input;
 };
 
-FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::string& file,
+FileResult ConvertOne(Renderer& renderer, const ConvertJob& job, const std::string& file,
                       ProgressLine& progress, int index) {
   const bool from_stdin = file == kStandardInputName;
   StderrFeedback feedback(from_stdin ? "standard input" : file, job.options.Quiet, &progress, index);
-  ConversionSession session(feedback, engine);
+  ConversionSession session(feedback, renderer);
   session.Flags.CommandLineMode = true;
   session.Settings = job.settings;
   // A name like movie.en.forced.srt gives the stream's language and marks it forced.
@@ -200,10 +200,10 @@ int RunMerge(const ConvertOptions& options, const ConversionSettings& settings, 
   for (size_t i = 0; i < options.Files.size(); ++i)
     sources.push_back(StreamSourceOf(options.Files[i], LanguageForInput(options, i), options.Forced));
   StderrFeedback feedback("", options.Quiet);
-  TextEngine engine;
+  Renderer renderer;
   try {
     const std::string idx =
-        WriteMergedPair(settings, sources, ReplaceLastFour(idx_name, ""), feedback, engine);
+        WriteMergedPair(settings, sources, ReplaceLastFour(idx_name, ""), feedback, renderer);
     if (options.Verbose && !options.Quiet) std::printf("%zu files -> %s\n", sources.size(), idx.c_str());
   } catch (const Error& e) {
     feedback.ShowError(e.what());
@@ -252,11 +252,11 @@ int RunConvert(const ConvertOptions& options) {
   std::vector<FileResult> results(static_cast<size_t>(files));
   std::atomic<int> next{0};
   auto worker = [&] {
-    // One engine per worker: its font, glyphs and shaped rows serve every file the worker converts.
-    TextEngine engine;
+    // One renderer per worker: its fonts, glyphs and shaped rows serve every file the worker converts.
+    Renderer renderer;
     for (int i = next++; i < files; i = next++) {
       results[static_cast<size_t>(i)] =
-          ConvertOne(engine, job, options.Files[static_cast<size_t>(i)], progress, i);
+          ConvertOne(renderer, job, options.Files[static_cast<size_t>(i)], progress, i);
       progress.FileDone();
     }
   };

@@ -42,10 +42,10 @@ constexpr std::string_view kMsgTooWide = "Please use smaller font.";
 }  // namespace
 
 ConversionSession::ConversionSession(UserFeedback& feedback)
-    : feedback_(feedback), own_engine_(std::make_unique<TextEngine>()), engine_(own_engine_.get()) {}
+    : feedback_(feedback), own_renderer_(std::make_unique<Renderer>()), renderer_(own_renderer_.get()) {}
 
-ConversionSession::ConversionSession(UserFeedback& feedback, TextEngine& shared_engine)
-    : feedback_(feedback), engine_(&shared_engine) {}
+ConversionSession::ConversionSession(UserFeedback& feedback, Renderer& shared_renderer)
+    : feedback_(feedback), renderer_(&shared_renderer) {}
 
 ConversionSession::~ConversionSession() = default;
 
@@ -82,7 +82,7 @@ bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
 
 WidthCheckResult ConversionSession::CheckLoadedSubtitle() {
   if (subtitle_ == nullptr || !subtitle_->Loaded()) return WidthCheckResult::kNothingChecked;
-  return CheckSubtitleWidths(*engine_, Settings, *subtitle_, Flags, feedback_);
+  return CheckSubtitleWidths(*renderer_, Settings, *subtitle_, Flags, feedback_);
 }
 
 std::string ConversionSession::PreviewListEntry(const TSubtitleLine& line) {
@@ -108,15 +108,15 @@ const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double dura
                                                           const DrawingColors& colors) {
   const TSubtitleLine& line = DrawnLine(index);
   if (OnLineRendered || Mode != RenderMode::kDilation) {
-    RenderSubtitleLine(*engine_, line, subtitle_->Placement(), Settings, picture_, Mode);
+    RenderSubtitleLine(*renderer_, line, subtitle_->Placement(), Settings, picture_, Mode);
     if (OnLineRendered) OnLineRendered(picture_);
     ClampBandToFrame(picture_);
-    EncodeSubPicture(picture_, colors, duration_ms, unit_, Settings.Forced);
+    encoder_.Encode(picture_, colors, duration_ms, unit_, Settings.Forced);
   } else {
     // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
-    RenderSubtitleLayers(*engine_, line, subtitle_->Placement(), Settings, layers_);
+    RenderSubtitleLayers(*renderer_, line, subtitle_->Placement(), Settings, layers_);
     ClampBandToFrame(layers_);
-    EncodeSubPicture(layers_, colors, duration_ms, unit_, Settings.Forced);
+    encoder_.Encode(layers_, colors, duration_ms, unit_, Settings.Forced);
   }
   return unit_;
 }

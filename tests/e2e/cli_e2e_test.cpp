@@ -292,9 +292,9 @@ TEST_F(CliTest, DecodedBitmapEqualsTheRenderedBand) {
   TSubtitleLine line;
   line.Blocks = {TTextBlock{
       {{TTextSpan{"Quilldeck Ag", 0}}, {TTextSpan{"second", kStyleItalic}, TTextSpan{" row", 0}}}}};
-  TextEngine engine;
+  Renderer renderer;
   TLinePicture picture;
-  RenderSubtitleLine(engine, line, LinePlacement::kBlocks, settings, picture);
+  RenderSubtitleLine(renderer, line, LinePlacement::kBlocks, settings, picture);
   const DrawingColors colors = DrawingColorsOf(settings);
   int differences = 0, text_pixels = 0;
   for (int y = 0; y < picture.Height; ++y) {
