@@ -9,7 +9,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -33,6 +32,7 @@
 #include "render/renderer.h"
 #include "render/simd/kernels.h"
 #include "subtitle/text_encoding.h"
+#include "vobsub/conversion_driver.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/merged_pair.h"
 
@@ -63,43 +63,19 @@ constexpr const char* kMethodAdvice =
     "wrong colours; safe uses colours that look alike either way. For a DVD player's colour table use\n"
     "the values in the .Quilldeck_Help.txt file written beside each pair, or the dvd method.\n";
 
-// The reason a load error gives. Messages are prefixed with the subtitle's name already; a file error
-// about another file names that one.
-std::string LoadErrorText(const Error& e, const std::string& subtitle_file) {
-  const auto* file_error = dynamic_cast<const FileError*>(&e);
-  if (file_error == nullptr || file_error->path().empty() || file_error->path() == subtitle_file)
-    return e.what();
-  return file_error->path() + ": " + e.what();
-}
-
 // The unattended run of the fifteen parameters: apply, load, check, refill the colours, generate.
 int RunUnattended(const CommandLineParameters& params) {
   StderrFeedback feedback(params.At(1));
   ConversionSession session(feedback);
   session.Flags.CommandLineMode = true;
-  try {
-    ApplyFirstPortion(params, session.Settings);
-  } catch (const Error& e) {
-    feedback.ShowError(e.what());
-    return kExitUsage;
+  switch (RunBatchParameters(session, params)) {
+    case BatchOutcome::kBadParameter:
+      return kExitUsage;
+    case BatchOutcome::kNotConverted:
+      return kExitFailed;
+    default:
+      return kExitOk;
   }
-  try {
-    if (!session.LoadSubtitleFile(session.Settings.SubtitleFileName)) return kExitFailed;
-  } catch (const Error& e) {
-    feedback.ShowError(LoadErrorText(e, session.Settings.SubtitleFileName));
-    return kExitFailed;
-  }
-  session.CheckLoadedSubtitle();
-  session.Settings.RefreshColorBoxes();
-  try {
-    ApplySecondPortion(params, session.Settings);
-  } catch (const Error& e) {
-    // A colour index that is not a whole number stops the run like any other bad parameter.
-    feedback.ShowError(e.what());
-    return kExitUsage;
-  }
-  session.Start();
-  return session.LastOutcome() == RunOutcome::kCompleted ? kExitOk : kExitFailed;
 }
 
 // Standard input copied into a file of its own, for the readers, which work on named files. The
@@ -138,12 +114,6 @@ class StandardInputCopy {
   std::string path_;
 };
 
-struct FileResult {
-  bool ok = false;
-  std::string reason;   // the index file written, or why the file failed
-  std::string read_as;  // the form and encoding the tolerant reader found
-};
-
 struct ConvertJob {
   const ConversionSettings& settings;
   const ConvertOptions& options;
@@ -152,8 +122,8 @@ struct ConvertJob {
   const StandardInputCopy* standard_input;
 };
 
-FileResult ConvertOne(Renderer& renderer, const ConvertJob& job, const std::string& file,
-                      ProgressLine& progress, int index) {
+FileOutcome ConvertOne(Renderer& renderer, const ConvertJob& job, const std::string& file,
+                       ProgressLine& progress, int index) {
   const bool from_stdin = file == kStandardInputName;
   StderrFeedback feedback(from_stdin ? "standard input" : file, job.options.Quiet, &progress, index);
   ConversionSession session(feedback, renderer);
@@ -167,30 +137,9 @@ FileResult ConvertOne(Renderer& renderer, const ConvertJob& job, const std::stri
   session.Mode = job.mode;
   session.OutputDir = job.options.OutputDir;
   session.OutputStem = job.output_stem;
-  FileResult result;
-  try {
-    if (session.LoadSubtitleFile(from_stdin ? job.standard_input->path() : file)) {
-      session.CheckLoadedSubtitle();
-      if (session.Flags.SubtitleReady) session.Start();
-    }
-    switch (session.LastOutcome()) {
-      case RunOutcome::kCompleted:
-        result = {true, session.OutputName(".idx"),
-                  session.LastReadForm().empty()
-                      ? ""
-                      : " (read as " + session.LastReadForm() + " in " + session.LastReadEncoding() + ")"};
-        break;
-      case RunOutcome::kFailed:
-        result = {false, session.LastError()};
-        break;
-      default:
-        result = {false, feedback.LastMessage().empty() ? "not converted" : feedback.LastMessage()};
-    }
-  } catch (const Error& e) {
-    result = {false, LoadErrorText(e, session.Settings.SubtitleFileName)};
-    feedback.ShowError(result.reason);
-  }
-  if (!result.ok) feedback.PrintHeld();
+  const FileOutcome result = ConvertFile(session, from_stdin ? job.standard_input->path() : file,
+                                         [&feedback] { return feedback.LastMessage(); });
+  if (!result.Ok) feedback.PrintHeld();
   return result;
 }
 
@@ -249,39 +198,30 @@ int RunConvert(const ConvertOptions& options) {
       std::clamp(options.Jobs > 0 ? options.Jobs : static_cast<int>(cores), 1, std::max(1, files));
 
   ProgressLine progress(files, options.Quiet);
-  std::vector<FileResult> results(static_cast<size_t>(files));
-  std::atomic<int> next{0};
-  auto worker = [&] {
-    // One renderer per worker: its fonts, glyphs and shaped rows serve every file the worker converts.
-    Renderer renderer;
-    for (int i = next++; i < files; i = next++) {
-      results[static_cast<size_t>(i)] =
-          ConvertOne(renderer, job, options.Files[static_cast<size_t>(i)], progress, i);
-      progress.FileDone();
-    }
-  };
-  std::vector<std::jthread> pool;
-  for (int j = 1; j < jobs; ++j) pool.emplace_back(worker);
-  worker();
-  pool.clear();
+  std::vector<FileOutcome> results(static_cast<size_t>(files));
+  ConvertOnThreads(files, jobs, [&](Renderer& renderer, int i) {
+    results[static_cast<size_t>(i)] =
+        ConvertOne(renderer, job, options.Files[static_cast<size_t>(i)], progress, i);
+    progress.FileDone();
+  });
   progress.Finish();
 
   int failed = 0;
-  for (const auto& r : results) failed += r.ok ? 0 : 1;
+  for (const auto& r : results) failed += r.Ok ? 0 : 1;
   if (options.Verbose && !options.Quiet) {
     for (int i = 0; i < files; ++i) {
-      if (results[static_cast<size_t>(i)].ok)
+      if (results[static_cast<size_t>(i)].Ok)
         std::printf("%s -> %s%s\n", options.Files[static_cast<size_t>(i)].c_str(),
-                    results[static_cast<size_t>(i)].reason.c_str(),
-                    results[static_cast<size_t>(i)].read_as.c_str());
+                    results[static_cast<size_t>(i)].Reason.c_str(),
+                    results[static_cast<size_t>(i)].ReadAs.c_str());
     }
   }
   if (failed > 0 && files > 1) {
     std::fprintf(stderr, "quilldeck-cli: %d of %d files failed:\n", failed, files);
     for (int i = 0; i < files; ++i) {
       const auto& r = results[static_cast<size_t>(i)];
-      if (!r.ok)
-        std::fputs(Prefixed("  " + options.Files[static_cast<size_t>(i)] + ": ", r.reason).c_str(), stderr);
+      if (!r.Ok)
+        std::fputs(Prefixed("  " + options.Files[static_cast<size_t>(i)] + ": ", r.Reason).c_str(), stderr);
     }
   }
   return failed > 0 ? kExitFailed : kExitOk;
