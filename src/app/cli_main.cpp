@@ -30,7 +30,6 @@
 #include "job/user_feedback.h"
 #include "render/font_match.h"
 #include "render/renderer.h"
-#include "render/simd/kernels.h"
 #include "subtitle/text_encoding.h"
 #include "vobsub/conversion_driver.h"
 #include "vobsub/conversion_session.h"
@@ -117,7 +116,6 @@ class StandardInputCopy {
 struct ConvertJob {
   const ConversionSettings& settings;
   const ConvertOptions& options;
-  RenderMode mode;
   std::string output_stem;  // from -o
   const StandardInputCopy* standard_input;
 };
@@ -134,7 +132,6 @@ FileOutcome ConvertOne(Renderer& renderer, const ConvertJob& job, const std::str
       StreamSourceOf(file, LanguageForInput(job.options, static_cast<size_t>(index)), job.options.Forced);
   if (stream.Language >= 0) session.Settings.SelectLanguage(stream.Language);
   session.Settings.Forced = stream.Forced;
-  session.Mode = job.mode;
   session.OutputDir = job.options.OutputDir;
   session.OutputStem = job.output_stem;
   const FileOutcome result = ConvertFile(session, from_stdin ? job.standard_input->path() : file,
@@ -178,7 +175,6 @@ int RunConvert(const ConvertOptions& options) {
     std::fprintf(stderr, "quilldeck-cli: --output-dir %s is not a folder\n", options.OutputDir.c_str());
     return kExitUsage;
   }
-  simd::UsePortableKernels(options.Simd == "portable");
   if (options.Merge) return RunMerge(options, settings, outputs.front());
   std::optional<StandardInputCopy> standard_input;
   if (std::ranges::find(options.Files, kStandardInputName) != options.Files.end()) {
@@ -189,9 +185,8 @@ int RunConvert(const ConvertOptions& options) {
       return kExitFailed;
     }
   }
-  const ConvertJob job{settings, options,
-                       options.RenderMode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation,
-                       OutputStemFromOption(options.Output), standard_input ? &*standard_input : nullptr};
+  const ConvertJob job{settings, options, OutputStemFromOption(options.Output),
+                       standard_input ? &*standard_input : nullptr};
   const int files = static_cast<int>(options.Files.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs =
@@ -304,16 +299,6 @@ int Main(int argc, char** argv) {
                       "Read the subtitles in this encoding (e.g. windows-1251, GBK)");
   convert->add_flag("--strict", o.Strict, "A subtitle the reader would skip or change is an error");
   convert->add_flag("--design-reader", o.DesignReader, "Read with the exact SRT and frame-based readers");
-  // The literal repeated drawing of the rings: the same bytes, many times slower. Kept for checking the
-  // fast path and for the benchmarks, so it stays out of the help.
-  convert->add_option("--render-mode", o.RenderMode, "dilation (default) or repeated")
-      ->check(CLI::IsMember({"dilation", "repeated"}))
-      ->group("");
-  // The portable code in place of the AVX-512 forms: the same bytes, for the benchmarks' comparison and
-  // as a way out should a processor misreport what it has.
-  convert->add_option("--simd", o.Simd, "auto (default) or portable")
-      ->check(CLI::IsMember({"auto", "portable"}))
-      ->group("");
   convert->footer(std::string("Standard colours: 0 black, 1 grey, 2 white, 3 maroon, 4 green, 5 olive, 6 "
                               "navy, 7 purple, 8 teal,\n"
                               "9 silver, 10 red, 11 lime, 12 yellow, 13 fuchsia, 14 aqua. With --method "
