@@ -107,9 +107,9 @@ double ConversionSession::DurationMs(double start_ms, double end_ms, std::option
 const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double duration_ms,
                                                           const DrawingColors& colors) {
   const TSubtitleLine& line = DrawnLine(index);
-  if (OnLineRendered || Mode != RenderMode::kDilation) {
-    RenderSubtitleLine(*renderer_, line, subtitle_->Placement(), Settings, picture_, Mode);
-    if (OnLineRendered) OnLineRendered(picture_);
+  if (OnLineRendered) {
+    RenderSubtitleLine(*renderer_, line, subtitle_->Placement(), Settings, picture_);
+    OnLineRendered(line, picture_);
     ClampBandToFrame(picture_);
     encoder_.Encode(picture_, colors, duration_ms, unit_, Settings.Forced);
   } else {

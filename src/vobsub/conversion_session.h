@@ -75,11 +75,9 @@ class ConversionSession {
   RunOutcome LastOutcome() const { return last_outcome_; }
   const std::string& LastError() const { return last_error_; }
 
-  // Called with each line's picture as it is rendered (the window shows it on its preview).
-  std::function<void(const TLinePicture&)> OnLineRendered;
-
-  // How the rings are drawn. Both modes write the same bytes; kRepeatedDraws is the slow reference.
-  RenderMode Mode = RenderMode::kDilation;
+  // Called with each line as drawn and its picture as it is rendered (the window shows the picture on its
+  // preview).
+  std::function<void(const TSubtitleLine&, const TLinePicture&)> OnLineRendered;
 
   // Where the outputs go: empty means beside the subtitle file.
   std::string OutputDir;
