@@ -35,9 +35,9 @@ TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
   };
   const Case cases[] = {
       {"defaults", [](auto&) {}, "C:\\Tools\\",
-       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
+       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
       {"directory without its separator", [](auto&) {}, "C:\\Tools",
-       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
+       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
       {"blanks in the font, no entries, safe method",
        [](ConversionSettings& s) {
          s.FontName = "Times New Roman";
@@ -47,7 +47,8 @@ TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
          s.Method = kMethodPcDvdSafe;
        },
        "C:\\Tools\\",
-       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Times_New_Roman 1 0 20 0 30 -4 1 1 0 -1 -1 "
+       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Times_New_Roman 1 0 20 0 30 -4 1 1 0 -1 "
+       "-1 "
        "-1 "
        "3\r\n"},
   };
@@ -61,17 +62,75 @@ TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
 
 TEST(BatchLine, PosixLineQuotesEveryWord) {
   auto s = Defaults("/films/it's.srt");
-  EXPECT_EQ(BatchLine(s, "/opt/quilldeck/bin", BatchFlavor::kPosix),
-            "'/opt/quilldeck/bin/quilldeck' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
-            "'0' '2' '41' '2' '2'\n");
+  EXPECT_EQ(
+      BatchLine(s, "/opt/quilldeck/bin", BatchFlavor::kPosix),
+      "'/opt/quilldeck/bin/quilldeck-cli' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
+      "'0' '2' '41' '2' '2'\n");
+}
+
+// A job using an option the fifteen parameters cannot carry becomes `convert` with the same settings.
+TEST(BatchLine, OptionsBeyondTheFifteenMakeAConvertLine) {
+  struct Case {
+    const char* name;
+    std::function<void(ConversionSettings&)> change;
+    std::string options;  // after the program and "convert" and the subtitle
+  };
+  const std::string same = "'--font' 'Arial' '--size' '20' '--charset' '1' '--fps' '25.000' '--lang' 'el' ";
+  const std::string placed = "'--align' 'center' '--offset' '30' '--overlap' '-4' '--outline' '3' ";
+  const std::string colors =
+      "'--method' 'both' '--text-color' '2' '--outline-color' '0' '--antialias-color' '1'";
+  const Case cases[] = {
+      {"reading and wrapping", [](ConversionSettings& s) { s.TolerantReader = s.WrapRows = true; },
+       same + placed + colors},
+      {"an encoding, no wrapping",
+       [](ConversionSettings& s) {
+         s.TolerantReader = true;
+         s.Encoding = "windows-1251";
+       },
+       same + placed + colors + " '--encoding' 'windows-1251' '--no-wrap'"},
+      {"DVD options with the exact reader, bold italic font, safe colours",
+       [](ConversionSettings& s) {
+         s.Forced = s.Anamorphic = s.PaletteFile = true;
+         s.FontStyle = kStyleBold | kStyleItalic;
+         s.FontName = "DejaVu Sans";
+         s.Method = kMethodPcDvdSafe;
+         s.RefreshColorBoxes();
+         s.SelectColorText(4);
+       },
+       "'--font' 'DejaVu Sans' '--size' '20' '--charset' '1' '--fps' '25.000' '--lang' 'el' '--bold' "
+       "'--italic' " +
+           placed +
+           "'--method' 'safe' '--text-color' '4' '--outline-color' '0' '--antialias-color' '1' "
+           "'--design-reader' '--no-wrap' '--forced' '--aspect' '16:9' '--palette-file'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = Defaults("/films/a b.srt");
+    c.change(s);
+    EXPECT_EQ(BatchLine(s, "/usr/bin", BatchFlavor::kPosix),
+              "'/usr/bin/quilldeck-cli' 'convert' '/films/a b.srt' " + c.options + "\n");
+  }
+}
+
+TEST(BatchFileNameWithEnding, AddsTheScriptEndingOnlyWhereNoneIsGiven) {
+  struct Case {
+    std::string typed, posix, windows;
+  } cases[] = {{"/tmp/jobs", "/tmp/jobs.sh", "/tmp/jobs.bat"},
+               {"/tmp/jobs.sh", "/tmp/jobs.sh", "/tmp/jobs.sh"},
+               {"/tmp/my.jobs/run", "/tmp/my.jobs/run.sh", "/tmp/my.jobs/run.bat"},
+               {"", "", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(BatchFileNameWithEnding(c.typed, BatchFlavor::kPosix), c.posix) << c.typed;
+    EXPECT_EQ(BatchFileNameWithEnding(c.typed, BatchFlavor::kWindows), c.windows) << c.typed;
+  }
 }
 
 // The line a user gets is run by /bin/sh: whatever the path and the font hold, the program must
 // receive exactly its fifteen parameters and the shell must run nothing else.
 TEST(BatchLine, PosixScriptHandsTheWordsOverUntouched) {
   TempDir dir;
-  WriteBytes(dir / "quilldeck", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/args.txt\"\n");
-  std::filesystem::permissions(dir / "quilldeck", std::filesystem::perms::owner_all);
+  WriteBytes(dir / "quilldeck-cli", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/args.txt\"\n");
+  std::filesystem::permissions(dir / "quilldeck-cli", std::filesystem::perms::owner_all);
 
   const std::string subtitle = dir / "it's \"my\" $(touch pwned) `touch pwned2` \\ film;.srt";
   auto s = Defaults(subtitle);
@@ -168,10 +227,20 @@ TEST(BatchWriter, TwoJobsGoToTheFileChosenOnce) {
   clicks.Click();
   EXPECT_EQ(clicks.asked, 1);
   EXPECT_EQ(ReadBytes(path),
-            "\"/opt/q/Quilldeck.exe\" \"/films/a.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"
-            "\"/opt/q/Quilldeck.exe\" \"/films/a.srt\" Arial 1 0 30 0 30 -4 1 1 0 2 41 2 2\r\n");
+            "\"/opt/q/quilldeck-cli.exe\" \"/films/a.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"
+            "\"/opt/q/quilldeck-cli.exe\" \"/films/a.srt\" Arial 1 0 30 0 30 -4 1 1 0 2 41 2 2\r\n");
   const std::string added = "Job added to Batch file: " + path;
   EXPECT_EQ(clicks.feedback.messages, (std::vector<std::string>{added, added}));
+}
+
+// A script runs from anywhere: a subtitle loaded by a relative name is written with its absolute path.
+TEST(BatchWriter, ARelativeSubtitleIsWrittenFromTheRoot) {
+  BatchClicks clicks;
+  clicks.settings.SubtitleFileName = "films/../a.srt";
+  clicks.answers = {clicks.dir / "jobs.bat"};
+  clicks.Click();
+  const std::string absolute = (std::filesystem::current_path() / "a.srt").string();
+  EXPECT_NE(ReadBytes(clicks.dir / "jobs.bat").find(" \"" + absolute + "\" Arial "), std::string::npos);
 }
 
 TEST(BatchWriter, ACancelledChoiceWritesNothingAndAsksAgain) {
