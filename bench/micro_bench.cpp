@@ -42,9 +42,13 @@ ConversionSettings DefaultSettings() {
   return s;
 }
 
+Renderer& TheRenderer() {
+  static Renderer renderer;
+  return renderer;
+}
+
 TextEngine& Engine() {
-  static TextEngine engine;
-  return engine;
+  return TheRenderer().Engine();
 }
 
 TLineLayout LayoutOf(const ConversionSettings& s, int height) {
@@ -99,10 +103,10 @@ BENCHMARK(BM_MeasureRowCached);
 void BM_DrawRows(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
   const RenderMode mode = state.range(0) == 0 ? RenderMode::kDilation : RenderMode::kRepeatedDraws;
-  TLinePicture picture = RenderSubtitleLine(Engine(), kRow1, kRow2, s);
+  TLinePicture picture = RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s);
   const TLineLayout layout = LayoutOf(s, picture.Height);
   for (auto _ : state) {
-    DrawRows(Engine(), picture, kRow1, kRow2, layout, s, mode);
+    DrawRows(TheRenderer(), picture, kRow1, kRow2, layout, s, mode);
     benchmark::ClobberMemory();
   }
 }
@@ -114,7 +118,7 @@ void BM_RenderLinePicture(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
   TLinePicture picture;
   for (auto _ : state) {
-    RenderSubtitleLine(Engine(), kRow1, kRow2, s, picture);
+    RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s, picture);
     benchmark::ClobberMemory();
   }
 }
@@ -130,7 +134,7 @@ void BM_RenderLineLayers(benchmark::State& state) {
   }
   simd::UsePortableKernels(state.range(0) == 0);
   for (auto _ : state) {
-    RenderSubtitleLayers(Engine(), kRow1, kRow2, s, layers);
+    RenderSubtitleLayers(TheRenderer(), kRow1, kRow2, s, layers);
     benchmark::ClobberMemory();
   }
   simd::UsePortableKernels(false);
@@ -139,11 +143,12 @@ BENCHMARK(BM_RenderLineLayers)->ArgName("vector")->Arg(0)->Arg(1);
 
 void BM_EncodeBandFromPicture(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
-  const TLinePicture picture = RenderSubtitleLine(Engine(), kRow1, kRow2, s);
+  const TLinePicture picture = RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s);
   const DrawingColors colors = DrawingColorsOf(s);
   std::vector<uint8_t> unit;
+  SubPictureEncoder encoder;
   for (auto _ : state) {
-    EncodeSubPicture(picture, colors, kDurationMs, unit);
+    encoder.Encode(picture, colors, kDurationMs, unit);
     benchmark::DoNotOptimize(unit.data());
   }
   state.counters["unit_bytes"] = static_cast<double>(unit.size());
@@ -158,12 +163,13 @@ void BM_EncodeBandFromLayers(benchmark::State& state) {
   }
   const ConversionSettings s = DefaultSettings();
   TLineLayers layers;
-  RenderSubtitleLayers(Engine(), kRow1, kRow2, s, layers);
+  RenderSubtitleLayers(TheRenderer(), kRow1, kRow2, s, layers);
   const DrawingColors colors = DrawingColorsOf(s);
   std::vector<uint8_t> unit;
+  SubPictureEncoder encoder;
   simd::UsePortableKernels(state.range(0) == 0);
   for (auto _ : state) {
-    EncodeSubPicture(layers, colors, kDurationMs, unit);
+    encoder.Encode(layers, colors, kDurationMs, unit);
     benchmark::DoNotOptimize(unit.data());
   }
   simd::UsePortableKernels(false);
@@ -174,7 +180,7 @@ BENCHMARK(BM_EncodeBandFromLayers)->ArgName("vector")->Arg(0)->Arg(1);
 void BM_PackUnit(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
   const std::vector<uint8_t> unit =
-      EncodeSubPicture(RenderSubtitleLine(Engine(), kRow1, kRow2, s), DrawingColorsOf(s), kDurationMs);
+      EncodeSubPicture(RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s), DrawingColorsOf(s), kDurationMs);
   std::vector<uint8_t> packs;
   for (auto _ : state) {
     packs.clear();
@@ -202,10 +208,10 @@ void BM_WidthCheckFilm(benchmark::State& state) {
   int size = s.FontSize;
   JobFlags flags;
   flags.CommandLineMode = true;
-  CheckSubtitleWidths(Engine(), s, subtitle, flags, feedback);
+  CheckSubtitleWidths(TheRenderer(), s, subtitle, flags, feedback);
   for (auto _ : state) {
     if (refont) s.FontSize = size = size == 20 ? 21 : 20;
-    CheckSubtitleWidths(Engine(), s, subtitle, flags, feedback);
+    CheckSubtitleWidths(TheRenderer(), s, subtitle, flags, feedback);
     if (!flags.WidthCheckPassed) state.SkipWithError("the film does not pass the width check");
   }
   state.counters["lines"] = subtitle.Count();
@@ -230,7 +236,7 @@ void BM_PreviewRedraw(benchmark::State& state) {
     const TextExtent row2 = Engine().Measure(kRow2);
     const TLineLayout layout = PlaceLine(height, s.AlignText(), s.Offset, s.OffsetOr, row1.Width, row1.Height,
                                          row2.Width, row2.Height);
-    DrawRows(Engine(), picture, kRow1, kRow2, layout, s);
+    DrawRows(TheRenderer(), picture, kRow1, kRow2, layout, s);
     benchmark::DoNotOptimize(picture.Pixels.data());
   }
 }

@@ -19,7 +19,7 @@ std::string WriteBlurayOutput(ConversionSession& session, bluray::BlurayFormat f
   job.Language = language >= 0 ? std::string(LanguageTerminologyCode(language)) : "und";
   if (SameFile(job.Output, session.Settings.SubtitleFileName))
     throw InputError("The output \"" + job.Output + "\" would overwrite the subtitle file itself.");
-  bluray::WriteBluray(*session.CurrentSubtitle(), session.Settings, job, session.Engine(),
+  bluray::WriteBluray(*session.CurrentSubtitle(), session.Settings, job, session.LineRenderer(),
                       session.Feedback());
   return job.Output;
 }

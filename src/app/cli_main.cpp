@@ -9,7 +9,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -31,10 +30,10 @@
 #include "job/number_text.h"
 #include "job/user_feedback.h"
 #include "render/font_match.h"
-#include "render/simd/kernels.h"
-#include "render/text_engine.h"
+#include "render/renderer.h"
 #include "subtitle/script_language.h"
 #include "subtitle/text_encoding.h"
+#include "vobsub/conversion_driver.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/merged_pair.h"
 
@@ -65,43 +64,19 @@ constexpr const char* kMethodAdvice =
     "wrong colours; safe uses colours that look alike either way. For a DVD player's colour table use\n"
     "the values in the .Quilldeck_Help.txt file written beside each pair, or the dvd method.\n";
 
-// The reason a load error gives. Messages are prefixed with the subtitle's name already; a file error
-// about another file names that one.
-std::string LoadErrorText(const Error& e, const std::string& subtitle_file) {
-  const auto* file_error = dynamic_cast<const FileError*>(&e);
-  if (file_error == nullptr || file_error->path().empty() || file_error->path() == subtitle_file)
-    return e.what();
-  return file_error->path() + ": " + e.what();
-}
-
 // The unattended run of the fifteen parameters: apply, load, check, refill the colours, generate.
 int RunUnattended(const CommandLineParameters& params) {
   StderrFeedback feedback(params.At(1));
   ConversionSession session(feedback);
   session.Flags.CommandLineMode = true;
-  try {
-    ApplyFirstPortion(params, session.Settings);
-  } catch (const Error& e) {
-    feedback.ShowError(e.what());
-    return kExitUsage;
+  switch (RunBatchParameters(session, params)) {
+    case BatchOutcome::kBadParameter:
+      return kExitUsage;
+    case BatchOutcome::kNotConverted:
+      return kExitFailed;
+    default:
+      return kExitOk;
   }
-  try {
-    if (!session.LoadSubtitleFile(session.Settings.SubtitleFileName)) return kExitFailed;
-  } catch (const Error& e) {
-    feedback.ShowError(LoadErrorText(e, session.Settings.SubtitleFileName));
-    return kExitFailed;
-  }
-  session.CheckLoadedSubtitle();
-  session.Settings.RefreshColorBoxes();
-  try {
-    ApplySecondPortion(params, session.Settings);
-  } catch (const Error& e) {
-    // A colour index that is not a whole number stops the run like any other bad parameter.
-    feedback.ShowError(e.what());
-    return kExitUsage;
-  }
-  session.Start();
-  return session.LastOutcome() == RunOutcome::kCompleted ? kExitOk : kExitFailed;
 }
 
 // Standard input copied into a file of its own, for the readers, which work on named files. The
@@ -140,17 +115,9 @@ class StandardInputCopy {
   std::string path_;
 };
 
-struct FileResult {
-  bool ok = false;
-  std::string reason;    // the index file written, or why the file failed
-  std::string read_as;   // the form and encoding the tolerant reader found
-  std::string language;  // the stream's language and where it came from
-};
-
 struct ConvertJob {
   const ConversionSettings& settings;
   const ConvertOptions& options;
-  RenderMode mode;
   std::string output_stem;  // from -o
   const StandardInputCopy* standard_input;
   OutputFormat format = OutputFormat::kVobSub;
@@ -171,11 +138,11 @@ std::string ChooseLanguageFromText(ConversionSession& session) {
   return "no --lang, no language in the file name, no script of one language in the text";
 }
 
-FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::string& file,
-                      ProgressLine& progress, int index) {
+FileOutcome ConvertOne(Renderer& renderer, const ConvertJob& job, const std::string& file,
+                       ProgressLine& progress, int index) {
   const bool from_stdin = file == kStandardInputName;
   StderrFeedback feedback(from_stdin ? "standard input" : file, job.options.Quiet, &progress, index);
-  ConversionSession session(feedback, engine);
+  ConversionSession session(feedback, renderer);
   session.Flags.CommandLineMode = true;
   session.Settings = job.settings;
   // The stream's language: --lang, else a name like movie.en.forced.srt (which also marks it forced),
@@ -185,41 +152,23 @@ FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::stri
   std::string language_reason = given >= 0 ? "--lang" : "the file name";
   session.Settings.Language = stream.Language;
   session.Settings.Forced = stream.Forced;
-  session.Mode = job.mode;
   session.OutputDir = job.options.OutputDir;
   session.OutputStem = job.output_stem;
-  FileResult result;
-  try {
-    const bool loaded = session.LoadSubtitleFile(from_stdin ? job.standard_input->path() : file);
-    if (stream.Language < 0) language_reason = ChooseLanguageFromText(session);
-    if (loaded) {
-      session.CheckLoadedSubtitle();
-      if (session.Flags.SubtitleReady && job.format != OutputFormat::kVobSub) {
-        const auto format =
-            job.format == OutputFormat::kSup ? bluray::BlurayFormat::kSup : bluray::BlurayFormat::kBdn;
-        return {true, WriteBlurayOutput(session, format, job.video), ""};
-      }
-      if (session.Flags.SubtitleReady) session.Start();
-    }
-    switch (session.LastOutcome()) {
-      case RunOutcome::kCompleted:
-        result = {true, session.OutputName(".idx"),
-                  session.LastReadForm().empty()
-                      ? ""
-                      : " (read as " + session.LastReadForm() + " in " + session.LastReadEncoding() + ")"};
-        break;
-      case RunOutcome::kFailed:
-        result = {false, session.LastError()};
-        break;
-      default:
-        result = {false, feedback.LastMessage().empty() ? "not converted" : feedback.LastMessage()};
-    }
-  } catch (const Error& e) {
-    result = {false, LoadErrorText(e, session.Settings.SubtitleFileName)};
-    feedback.ShowError(result.reason);
+  FileSteps steps;
+  steps.LastMessage = [&feedback] { return feedback.LastMessage(); };
+  steps.AfterLoad = [&stream, &language_reason](ConversionSession& loaded) {
+    if (stream.Language < 0) language_reason = ChooseLanguageFromText(loaded);
+    return ", language " + loaded.Settings.LanguageCode() + " from " + language_reason;
+  };
+  if (job.format != OutputFormat::kVobSub) {
+    steps.Write = [&job](ConversionSession& loaded) {
+      const auto format =
+          job.format == OutputFormat::kSup ? bluray::BlurayFormat::kSup : bluray::BlurayFormat::kBdn;
+      return WriteBlurayOutput(loaded, format, job.video);
+    };
   }
-  result.language = ", language " + session.Settings.LanguageCode() + " from " + language_reason;
-  if (!result.ok) feedback.PrintHeld();
+  const FileOutcome result = ConvertFile(session, from_stdin ? job.standard_input->path() : file, steps);
+  if (!result.Ok) feedback.PrintHeld();
   return result;
 }
 
@@ -229,10 +178,10 @@ int RunMerge(const ConvertOptions& options, const ConversionSettings& settings, 
   for (size_t i = 0; i < options.Files.size(); ++i)
     sources.push_back(StreamSourceOf(options.Files[i], LanguageForInput(options, i), options.Forced));
   StderrFeedback feedback("", options.Quiet);
-  TextEngine engine;
+  Renderer renderer;
   try {
     const std::string idx =
-        WriteMergedPair(settings, sources, ReplaceLastFour(idx_name, ""), feedback, engine);
+        WriteMergedPair(settings, sources, ReplaceLastFour(idx_name, ""), feedback, renderer);
     if (options.Verbose && !options.Quiet) std::printf("%zu files -> %s\n", sources.size(), idx.c_str());
   } catch (const Error& e) {
     feedback.ShowError(e.what());
@@ -266,7 +215,6 @@ int RunConvert(const ConvertOptions& options) {
     std::fprintf(stderr, "quilldeck-cli: --output-dir %s is not a folder\n", options.OutputDir.c_str());
     return kExitUsage;
   }
-  simd::UsePortableKernels(options.Simd == "portable");
   if (options.Merge) return RunMerge(options, settings, outputs.front());
   std::optional<StandardInputCopy> standard_input;
   if (std::ranges::find(options.Files, kStandardInputName) != options.Files.end()) {
@@ -277,53 +225,39 @@ int RunConvert(const ConvertOptions& options) {
       return kExitFailed;
     }
   }
-  const ConvertJob job{settings,
-                       options,
-                       options.RenderMode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation,
-                       OutputStemFromOption(options.Output),
-                       standard_input ? &*standard_input : nullptr,
-                       format,
-                       video};
+  const ConvertJob job{settings,      options, OutputStemFromOption(options.Output),
+                       standard_input ? &*standard_input : nullptr, format, video};
   const int files = static_cast<int>(options.Files.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs =
       std::clamp(options.Jobs > 0 ? options.Jobs : static_cast<int>(cores), 1, std::max(1, files));
 
   ProgressLine progress(files, options.Quiet);
-  std::vector<FileResult> results(static_cast<size_t>(files));
-  std::atomic<int> next{0};
-  auto worker = [&] {
-    // One engine per worker: its font, glyphs and shaped rows serve every file the worker converts.
-    TextEngine engine;
-    for (int i = next++; i < files; i = next++) {
-      results[static_cast<size_t>(i)] =
-          ConvertOne(engine, job, options.Files[static_cast<size_t>(i)], progress, i);
-      progress.FileDone();
-    }
-  };
-  std::vector<std::jthread> pool;
-  for (int j = 1; j < jobs; ++j) pool.emplace_back(worker);
-  worker();
-  pool.clear();
+  std::vector<FileOutcome> results(static_cast<size_t>(files));
+  ConvertOnThreads(files, jobs, [&](Renderer& renderer, int i) {
+    results[static_cast<size_t>(i)] =
+        ConvertOne(renderer, job, options.Files[static_cast<size_t>(i)], progress, i);
+    progress.FileDone();
+  });
   progress.Finish();
 
   int failed = 0;
-  for (const auto& r : results) failed += r.ok ? 0 : 1;
+  for (const auto& r : results) failed += r.Ok ? 0 : 1;
   if (options.Verbose && !options.Quiet) {
     for (int i = 0; i < files; ++i) {
-      if (results[static_cast<size_t>(i)].ok)
+      if (results[static_cast<size_t>(i)].Ok)
         std::printf("%s -> %s%s%s\n", options.Files[static_cast<size_t>(i)].c_str(),
-                    results[static_cast<size_t>(i)].reason.c_str(),
-                    results[static_cast<size_t>(i)].read_as.c_str(),
-                    results[static_cast<size_t>(i)].language.c_str());
+                    results[static_cast<size_t>(i)].Reason.c_str(),
+                    results[static_cast<size_t>(i)].ReadAs.c_str(),
+                    results[static_cast<size_t>(i)].Language.c_str());
     }
   }
   if (failed > 0 && files > 1) {
     std::fprintf(stderr, "quilldeck-cli: %d of %d files failed:\n", failed, files);
     for (int i = 0; i < files; ++i) {
       const auto& r = results[static_cast<size_t>(i)];
-      if (!r.ok)
-        std::fputs(Prefixed("  " + options.Files[static_cast<size_t>(i)] + ": ", r.reason).c_str(), stderr);
+      if (!r.Ok)
+        std::fputs(Prefixed("  " + options.Files[static_cast<size_t>(i)] + ": ", r.Reason).c_str(), stderr);
     }
   }
   return failed > 0 ? kExitFailed : kExitOk;
@@ -426,16 +360,6 @@ int Main(int argc, char** argv) {
                       "Read the subtitles in this encoding (e.g. windows-1251, GBK)");
   convert->add_flag("--strict", o.Strict, "A subtitle the reader would skip or change is an error");
   convert->add_flag("--design-reader", o.DesignReader, "Read with the exact SRT and frame-based readers");
-  // The literal repeated drawing of the rings: the same bytes, many times slower. Kept for checking the
-  // fast path and for the benchmarks, so it stays out of the help.
-  convert->add_option("--render-mode", o.RenderMode, "dilation (default) or repeated")
-      ->check(CLI::IsMember({"dilation", "repeated"}))
-      ->group("");
-  // The portable code in place of the AVX-512 forms: the same bytes, for the benchmarks' comparison and
-  // as a way out should a processor misreport what it has.
-  convert->add_option("--simd", o.Simd, "auto (default) or portable")
-      ->check(CLI::IsMember({"auto", "portable"}))
-      ->group("");
   convert->footer(std::string("Standard colours: 0 black, 1 grey, 2 white, 3 maroon, 4 green, 5 olive, 6 "
                               "navy, 7 purple, 8 teal,\n"
                               "9 silver, 10 red, 11 lime, 12 yellow, 13 fuchsia, 14 aqua. With --method "

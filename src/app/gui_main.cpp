@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "job/command_line.h"
-#include "job/errors.h"
 #include "job/user_feedback.h"
 #include "ui/form_main.h"
 #include "ui/screenshot.h"
 #include "ui/window_pictures.h"
+#include "vobsub/conversion_driver.h"
 #include "vobsub/conversion_session.h"
 
 namespace {
@@ -51,18 +51,7 @@ int ConvertWithoutWindow(const quilldeck::CommandLineParameters& params) {
   StderrFeedback feedback(params.At(1));
   ConversionSession session(feedback);
   session.Flags.CommandLineMode = true;
-  try {
-    ApplyFirstPortion(params, session.Settings);
-    if (!session.LoadSubtitleFile(session.Settings.SubtitleFileName)) return 1;
-    session.CheckLoadedSubtitle();
-    session.Settings.RefreshColorBoxes();
-    ApplySecondPortion(params, session.Settings);
-  } catch (const Error& e) {
-    feedback.ShowError(e.what());
-    return 1;
-  }
-  session.Start();
-  return session.LastOutcome() == RunOutcome::kCompleted ? 0 : 1;
+  return RunBatchParameters(session, params) == BatchOutcome::kCompleted ? 0 : 1;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ FrameRate FrameRateFromText(std::string_view text) {
 }
 
 int WriteBluray(const TSubtitle& subtitle, const ConversionSettings& settings, const BlurayJob& job,
-                TextEngine& engine, UserFeedback& feedback) {
+                Renderer& line_renderer, UserFeedback& feedback) {
   std::vector<TSubtitleLine> combined;
   CombineSharedScreenLines(subtitle, combined);
   const int count = combined.empty() ? subtitle.Count() : static_cast<int>(combined.size());
@@ -96,7 +96,7 @@ int WriteBluray(const TSubtitle& subtitle, const ConversionSettings& settings, c
     try {
       const int64_t start_ms = line.StartMs;
       const int64_t end_ms = line.EndMs;
-      renderer.Render(engine, line, subtitle.Placement(), settings, drawn);
+      renderer.Render(line_renderer, line, subtitle.Placement(), settings, drawn);
       if (drawn.Blocks.empty()) continue;  // nothing to show: a blank cue
       const QuantizedPicture picture = Quantize(PictureOf(drawn, settings), matrix);
       if (bdn) {

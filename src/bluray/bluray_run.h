@@ -9,7 +9,7 @@
 #include "bluray/pgs_stream_writer.h"
 #include "job/conversion_settings.h"
 #include "job/user_feedback.h"
-#include "render/text_engine.h"
+#include "render/renderer.h"
 #include "subtitle/subtitle.h"
 
 namespace quilldeck::bluray {
@@ -34,6 +34,6 @@ FrameRate FrameRateFromText(std::string_view text);
 // cannot be drawn or stored throws InputError naming it; the output is then not left behind half
 // written (the .sup is replaced only once complete). Returns how many lines were written.
 int WriteBluray(const TSubtitle& subtitle, const ConversionSettings& settings, const BlurayJob& job,
-                TextEngine& engine, UserFeedback& feedback);
+                Renderer& renderer, UserFeedback& feedback);
 
 }  // namespace quilldeck::bluray

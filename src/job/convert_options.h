@@ -39,8 +39,6 @@ struct ConvertOptions {
   int Jobs = 0;
   bool Verbose = false;
   bool Quiet = false;
-  std::string RenderMode = "dilation";
-  std::string Simd = "auto";
   // Reading: the tolerant reader unless --design-reader; its encoding ("" finds it) and strictness.
   bool DesignReader = false;
   bool Strict = false;

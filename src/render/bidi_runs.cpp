@@ -21,9 +21,7 @@ void VisualRuns(const std::vector<uint32_t>& text, std::vector<BidiRun>& runs) {
     return;
   }
   // A row without any right-to-left character is one left-to-right run too.
-  // Kept from row to row, so that a common left-to-right row allocates nothing here.
-  thread_local std::vector<FriBidiCharType> types;
-  types.resize(static_cast<size_t>(n));
+  std::vector<FriBidiCharType> types(static_cast<size_t>(n));
   fribidi_get_bidi_types(reinterpret_cast<const FriBidiChar*>(text.data()), n, types.data());
   const bool any_rtl = std::any_of(types.begin(), types.end(), [](FriBidiCharType t) {
     return FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT_OR_ISOLATE_OR_BN_OR_NSM(t);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <memory>
 
 #include "render/bidi_runs.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/line_wrap.h"
+#include "render/renderer.h"
+#include "render/renderer_memory.h"
 #include "render/width_check.h"
 
 namespace quilldeck {
@@ -19,7 +20,6 @@ namespace {
 constexpr int kSideMargin = 4;
 constexpr int kEdgeMargin = 40;
 constexpr int kBandTail = 6;
-constexpr int kStyleBits = kStyleBold | kStyleItalic | kStyleUnderline | kStyleStrikeOut;
 
 enum Zone { kBottom = 0, kMiddle = 1, kTop = 2, kZones = 3 };
 enum Side { kLeft, kCentre, kRight };
@@ -86,7 +86,7 @@ class SourceRow {
   // The pieces of bytes [begin, end), one per span they touch, measured and placed from x = 0: left to
   // right, or right to left in a row whose first strong character is right-to-left (each piece keeps
   // its own bidi order; a single piece is shaped whole). The pieces are appended to `out` when given.
-  int Pieces(TextEngine& engine, const ConversionSettings& settings, size_t begin, size_t end,
+  int Pieces(Renderer& renderer, const ConversionSettings& settings, size_t begin, size_t end,
              std::vector<TRowPiece>* out) const {
     int x = 0;
     const size_t first = out ? out->size() : 0;
@@ -96,7 +96,7 @@ class SourceRow {
       const size_t to = std::min(end, start + spans_[k].Text.size());
       if (from >= to) continue;
       const std::string_view text = spans_[k].Text.substr(from - start, to - from);
-      const int width = std::abs(StyledEngine(engine, settings, spans_[k].Style).Measure(text).Width);
+      const int width = std::abs(renderer.StyledEngine(settings, spans_[k].Style).Measure(text).Width);
       if (out) out->push_back({text, spans_[k].Style, x});
       x += width;
     }
@@ -121,13 +121,6 @@ class SourceRow {
   std::vector<size_t> starts_;
 };
 
-// A row laid out but not yet placed: the zone and side its block gives it.
-struct StagedRow {
-  TPlacedRow Row;
-  Zone Place = kBottom;
-  Side Align = kCentre;
-};
-
 // A row of the pieces from `first_piece` to the end of the list, `width` wide, not yet placed.
 TPlacedRow RowOfPieces(const std::vector<TRowPiece>& pieces, size_t first_piece, int width) {
   TPlacedRow row;
@@ -145,7 +138,7 @@ constexpr int kCutWordMargin = 8;
 // stand as blanks between the tokens), then, for a part still too wide, between grapheme clusters, each
 // token as long as fits.
 // Returns whether a part had to be cut inside.
-bool CutWideWord(TextEngine& engine, const ConversionSettings& settings, const SourceRow& row,
+bool CutWideWord(Renderer& renderer, const ConversionSettings& settings, const SourceRow& row,
                  const TWrapToken& word, std::vector<TWrapToken>& out) {
   bool inside = false;
   const int limit = kMaxRowWidth - kCutWordMargin;
@@ -159,7 +152,7 @@ bool CutWideWord(TextEngine& engine, const ConversionSettings& settings, const S
   if (from < text.size()) parts.push_back({word.Begin + from, word.End, word.End});
   if (!parts.empty()) parts.back().GapEnd = word.GapEnd;
   for (const TWrapToken& part : parts) {
-    if (row.Pieces(engine, settings, part.Begin, part.End, nullptr) <= limit) {
+    if (row.Pieces(renderer, settings, part.Begin, part.End, nullptr) <= limit) {
       out.push_back(part);
       continue;
     }
@@ -171,7 +164,7 @@ bool CutWideWord(TextEngine& engine, const ConversionSettings& settings, const S
     size_t start = part.Begin;
     size_t fits = start;  // the end of the longest run of clusters from `start` that fits
     for (const size_t end : ends) {
-      if (row.Pieces(engine, settings, start, end, nullptr) <= limit) {
+      if (row.Pieces(renderer, settings, start, end, nullptr) <= limit) {
         fits = end;
         continue;
       }
@@ -180,7 +173,7 @@ bool CutWideWord(TextEngine& engine, const ConversionSettings& settings, const S
         start = fits;
       }
       // The cluster that did not fit starts the next token; alone wider than a row, it stands alone.
-      if (row.Pieces(engine, settings, start, end, nullptr) > limit) {
+      if (row.Pieces(renderer, settings, start, end, nullptr) > limit) {
         out.push_back({start, end, end});
         start = end;
       }
@@ -198,17 +191,17 @@ bool CutWideWord(TextEngine& engine, const ConversionSettings& settings, const S
 // Breaks a row that is too wide into balanced rows, each at most kMaxRowWidth wide, their pieces
 // appended to `pieces`. A word wider than a row is cut (CutWideWord), which `cut` records. False, with
 // nothing appended, when the row has no word or a single character is wider than a row.
-bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const SourceRow& row, Zone zone,
-             Side side, std::vector<TRowPiece>& pieces, std::vector<StagedRow>& staged, WordCut& cut) {
-  std::vector<TWrapToken> tokens = WrapTokens(row.Text());
+bool WrapRow(Renderer& renderer, const ConversionSettings& settings, const SourceRow& row, Zone zone,
+             Side side, std::vector<TRowPiece>& pieces, std::vector<TStagedRow>& staged, WordCut& cut) {
+  std::vector<TWrapToken> tokens = WrapTokens(row.Text(), renderer.Memory().Breaker);
   if (tokens.empty()) return false;
   std::vector<int> words, gaps;
-  for (const TWrapToken& t : tokens) words.push_back(row.Pieces(engine, settings, t.Begin, t.End, nullptr));
+  for (const TWrapToken& t : tokens) words.push_back(row.Pieces(renderer, settings, t.Begin, t.End, nullptr));
   if (std::any_of(words.begin(), words.end(), [](int width) { return width > kMaxRowWidth; })) {
     std::vector<TWrapToken> parts;
     for (size_t i = 0; i < tokens.size(); ++i) {
       if (words[i] > kMaxRowWidth) {
-        const bool inside = CutWideWord(engine, settings, row, tokens[i], parts);
+        const bool inside = CutWideWord(renderer, settings, row, tokens[i], parts);
         cut = std::max(cut, inside ? WordCut::kInsideWord : WordCut::kAtNoBreakSpaces);
       } else {
         parts.push_back(tokens[i]);
@@ -216,9 +209,9 @@ bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const Sourc
     }
     tokens = std::move(parts);
     words.clear();
-    for (const TWrapToken& t : tokens) words.push_back(row.Pieces(engine, settings, t.Begin, t.End, nullptr));
+    for (const TWrapToken& t : tokens) words.push_back(row.Pieces(renderer, settings, t.Begin, t.End, nullptr));
   }
-  for (const TWrapToken& t : tokens) gaps.push_back(row.Pieces(engine, settings, t.End, t.GapEnd, nullptr));
+  for (const TWrapToken& t : tokens) gaps.push_back(row.Pieces(renderer, settings, t.End, t.GapEnd, nullptr));
   // Words measured one by one may add up a pixel or two differently from the row they end up in; a
   // row that comes out too wide has the limit lowered by its excess and the rows chosen again.
   const size_t pieces_before = pieces.size();
@@ -231,7 +224,7 @@ bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const Sourc
     for (size_t r = 0; r < starts.size(); ++r) {
       const size_t last = (r + 1 < starts.size() ? starts[r + 1] : tokens.size()) - 1;
       const size_t first_piece = pieces.size();
-      const int width = row.Pieces(engine, settings, tokens[starts[r]].Begin, tokens[last].End, &pieces);
+      const int width = row.Pieces(renderer, settings, tokens[starts[r]].Begin, tokens[last].End, &pieces);
       staged.push_back({RowOfPieces(pieces, first_piece, width), zone, side});
       excess = std::max(excess, width - kMaxRowWidth);
     }
@@ -249,24 +242,12 @@ bool UsesBlockDrawing(const TSubtitleLine& line, LinePlacement placement,
   return settings.WrapRows || placement == LinePlacement::kBlocks || line.Blocks.size() > 1;
 }
 
-TextEngine& StyledEngine(TextEngine& engine, const ConversionSettings& settings, int style) {
-  if (style == settings.FontStyle) {
-    engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
-    return engine;
-  }
-  thread_local std::array<std::unique_ptr<TextEngine>, kStyleBits + 1> styled;
-  auto& own = styled[static_cast<size_t>(style & kStyleBits)];
-  if (!own) own = std::make_unique<TextEngine>();
-  own->SelectFont(settings.FontName, settings.FontSize, style, settings.FontCharset);
-  return *own;
-}
-
-TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
+TLayoutCheck LayOutBlocks(Renderer& renderer, const TSubtitleLine& line, const ConversionSettings& settings,
                           int frame_height, TBlockLayout& layout) {
   layout.Rows.clear();
   layout.Pieces.clear();
   TLayoutCheck check;
-  const SelectedFace& face = StyledEngine(engine, settings, settings.FontStyle).Face();
+  const SelectedFace& face = renderer.StyledEngine(settings, settings.FontStyle).Face();
   const int row_height = face.Ascent + face.Descent;
   const int pitch = row_height - settings.OffsetOr;
   // Rows of n stacked: an overlap larger than the rows (tiny fonts) stacks them upward, so the block's
@@ -274,22 +255,22 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
   auto lowest_offset = [&](int n) { return std::min(0, (n - 1) * pitch); };
   auto extent = [&](int n) { return std::abs((n - 1) * pitch) + row_height; };
 
-  // The rows in the source's order; placed zone by zone below. Kept from line to line, as the layout.
-  thread_local std::vector<StagedRow> staged;
+  // The rows in the source's order; placed zone by zone below.
+  std::vector<TStagedRow>& staged = layout.Staged;
   staged.clear();
   auto add_row = [&](std::span<const SpanRef> spans, int alignment) -> bool {
     const SourceRow row(spans);
     const Zone zone = ZoneOf(alignment);
     const Side side = SideOf(alignment, settings.AlignText());
     const size_t first_piece = layout.Pieces.size();
-    const int width = row.Pieces(engine, settings, 0, row.Text().size(), &layout.Pieces);
+    const int width = row.Pieces(renderer, settings, 0, row.Text().size(), &layout.Pieces);
     if (layout.Pieces.size() == first_piece) return true;
     if (width <= kMaxRowWidth) {
       staged.push_back({RowOfPieces(layout.Pieces, first_piece, width), zone, side});
       return true;
     }
     layout.Pieces.resize(first_piece);
-    if (settings.WrapRows && WrapRow(engine, settings, row, zone, side, layout.Pieces, staged, check.Cut))
+    if (settings.WrapRows && WrapRow(renderer, settings, row, zone, side, layout.Pieces, staged, check.Cut))
       return true;
     check.Problem = LayoutProblem::kRowTooWide;
     check.Row = row.Text();
@@ -305,7 +286,7 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
   }
 
   std::array<int, kZones> zone_rows{};
-  for (const StagedRow& s : staged) ++zone_rows[s.Place];
+  for (const TStagedRow& s : staged) ++zone_rows[static_cast<size_t>(s.Place)];
   int total_height = 0;
   for (const int n : zone_rows) {
     check.Rows += n;
@@ -334,12 +315,12 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
     }
     top = std::clamp(top, -lowest_offset(n), frame_height - block_height - lowest_offset(n));
     int i = 0;
-    for (const StagedRow& s : staged) {
+    for (const TStagedRow& s : staged) {
       if (s.Place != z) continue;
       TPlacedRow row = s.Row;
       row.Height = row_height;
       row.Y = top + i * pitch;
-      row.X = RowX(s.Align, row.Width);
+      row.X = RowX(static_cast<Side>(s.Align), row.Width);
       band_top = std::min(band_top, row.Y);
       band_bottom = std::max(band_bottom, row.Y + row_height + kBandTail);
       layout.Rows.push_back(row);

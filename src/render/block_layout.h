@@ -14,6 +14,8 @@
 
 namespace quilldeck {
 
+class Renderer;
+
 // A run of one style within a placed row. `Style` is the whole font style: the settings' style with
 // the span's bits added. The text points into the subtitle line, which must outlive the layout.
 struct TRowPiece {
@@ -29,12 +31,22 @@ struct TPlacedRow {
   int Width = 0, Height = 0;
 };
 
+// A row laid out but not yet placed: the zone of the frame (bottom, middle, top) and the side (left,
+// centre, right) its block gives it.
+struct TStagedRow {
+  TPlacedRow Row;
+  int Place = 0;
+  int Align = 0;
+};
+
 struct TBlockLayout {
   std::vector<TPlacedRow> Rows;  // in drawing order: a later row's rings paint over an earlier row
   // The pieces of all rows in one list, so that a layout reused from line to line allocates nothing.
   std::vector<TRowPiece> Pieces;
   int BandTop = 0;  // always even
   int BandHeight = 0;
+  // LayOutBlocks' rows before they are placed, kept here so that a reused layout allocates nothing.
+  std::vector<TStagedRow> Staged;
 
   std::span<const TRowPiece> PiecesOf(const TPlacedRow& row) const {
     return std::span<const TRowPiece>(Pieces).subspan(static_cast<size_t>(row.FirstPiece),
@@ -65,13 +77,8 @@ struct TLayoutCheck {
 // and Text2 by PlaceLine, as ever.
 bool UsesBlockDrawing(const TSubtitleLine& line, LinePlacement placement, const ConversionSettings& settings);
 
-// An engine with the settings' font in `style` selected. Styles other than the settings' own get
-// engines of their own (one per style and thread), so that switching between an italic span and
-// upright text does not throw away the shaped rows of either.
-TextEngine& StyledEngine(TextEngine& engine, const ConversionSettings& settings, int style);
-
 // Lays out the line's rows in a frame of `frame_height` rows. On a problem the layout is incomplete.
-TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
+TLayoutCheck LayOutBlocks(Renderer& renderer, const TSubtitleLine& line, const ConversionSettings& settings,
                           int frame_height, TBlockLayout& layout);
 
 }  // namespace quilldeck

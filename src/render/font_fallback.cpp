@@ -39,13 +39,6 @@ struct KnownFace {
 // Family, bold, italic.
 using StyleKey = std::tuple<std::string, bool, bool>;
 
-struct FallbackMemory {
-  // Per style and script: the faces found so far, best first.
-  std::map<std::tuple<StyleKey, hb_script_t>, std::vector<KnownFace>> Faces;
-  // Characters no installed face holds, per style.
-  std::set<std::tuple<StyleKey, uint32_t>> Missing;
-};
-
 std::optional<KnownFace> AskFontconfig(const std::string& family, bool bold, bool italic,
                                        uint32_t code_point) {
   std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
@@ -79,19 +72,28 @@ std::optional<KnownFace> AskFontconfig(const std::string& family, bool bold, boo
 
 }  // namespace
 
-std::optional<FallbackFace> FallbackFaceFor(const std::string& family, bool bold, bool italic,
-                                            uint32_t code_point) {
-  thread_local FallbackMemory memory;
+struct FallbackFinder::Memory {
+  // Per style and script: the faces found so far, best first.
+  std::map<std::tuple<StyleKey, hb_script_t>, std::vector<KnownFace>> Faces;
+  // Characters no installed face holds, per style.
+  std::set<std::tuple<StyleKey, uint32_t>> Missing;
+};
+
+FallbackFinder::FallbackFinder() : memory_(std::make_unique<Memory>()) {}
+FallbackFinder::~FallbackFinder() = default;
+
+std::optional<FallbackFace> FallbackFinder::FaceFor(const std::string& family, bool bold, bool italic,
+                                                    uint32_t code_point) {
   StyleKey style{family, bold, italic};
   const hb_script_t script = hb_unicode_script(hb_unicode_funcs_get_default(), code_point);
-  std::vector<KnownFace>& faces = memory.Faces[{style, script}];
+  std::vector<KnownFace>& faces = memory_->Faces[{style, script}];
   for (const KnownFace& known : faces) {
     if (FcCharSetHasChar(known.Coverage.get(), code_point)) return known.Face;
   }
-  if (memory.Missing.count({style, code_point}) != 0) return std::nullopt;
+  if (memory_->Missing.count({style, code_point}) != 0) return std::nullopt;
   std::optional<KnownFace> found = AskFontconfig(family, bold, italic, code_point);
   if (!found) {
-    memory.Missing.insert({std::move(style), code_point});
+    memory_->Missing.insert({std::move(style), code_point});
     return std::nullopt;
   }
   faces.push_back(std::move(*found));
@@ -106,7 +108,7 @@ void FallbackFaces::Select(const FontSpec& spec, const FaceSetup& selected) {
 }
 
 int FallbackFaces::SlotFor(uint32_t code_point) {
-  const std::optional<FallbackFace> found = FallbackFaceFor(spec_.Name, (spec_.Style & kStyleBold) != 0,
+  const std::optional<FallbackFace> found = finder_.FaceFor(spec_.Name, (spec_.Style & kStyleBold) != 0,
                                                             (spec_.Style & kStyleItalic) != 0, code_point);
   if (!found) return -1;
   for (size_t i = 0; i < slots_.size(); ++i) {

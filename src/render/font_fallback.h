@@ -22,12 +22,24 @@ struct FallbackFace {
   bool operator==(const FallbackFace&) const = default;
 };
 
-// The first face in fontconfig's ranking (FcFontSort) for `family` in the style asked that holds
-// `code_point`; none when no installed face does. Answers are remembered per family, style and script
-// (one face usually serves a whole script), and per character where no face has it, so that a row of
-// such characters does not ask fontconfig again. One memory per thread.
-std::optional<FallbackFace> FallbackFaceFor(const std::string& family, bool bold, bool italic,
-                                            uint32_t code_point);
+// Finds faces for characters in fontconfig and remembers what it found.
+class FallbackFinder {
+ public:
+  FallbackFinder();
+  ~FallbackFinder();
+  FallbackFinder(const FallbackFinder&) = delete;
+  FallbackFinder& operator=(const FallbackFinder&) = delete;
+
+  // The first face in fontconfig's ranking (FcFontSort) for `family` in the style asked that holds
+  // `code_point`; none when no installed face does. Answers are remembered per family, style and script
+  // (one face usually serves a whole script), and per character where no face has it, so that a row of
+  // such characters does not ask fontconfig again.
+  std::optional<FallbackFace> FaceFor(const std::string& family, bool bold, bool italic, uint32_t code_point);
+
+ private:
+  struct Memory;
+  std::unique_ptr<Memory> memory_;
+};
 
 // The faces that draw characters the selected face lacks, opened on first use and kept for the engine's
 // life (16 at most: past that, such characters are drawn from the selected face, as its empty boxes).
@@ -66,6 +78,7 @@ class FallbackFaces {
   Slot& Sized(int slot);
 
   FT_Library library_;
+  FallbackFinder finder_;
   std::vector<Slot> slots_;
   FontSpec spec_;
   FaceSetup selected_;

@@ -71,7 +71,7 @@ void DilateDisc(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
 THdRenderer::THdRenderer(int frame_width, int frame_height)
     : width_(frame_width), height_(frame_height), scale_(double(frame_height) / kLayoutFrameHeight) {}
 
-void THdRenderer::Render(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+void THdRenderer::Render(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
                          const ConversionSettings& settings, TCoveragePicture& out) {
   out.FrameWidth = width_;
   out.FrameHeight = height_;
@@ -92,11 +92,11 @@ void THdRenderer::Render(TextEngine& engine, const TSubtitleLine& line, LinePlac
             static_cast<int>(std::lround((x * scale_ + x_offset) * kSub)),
             static_cast<int>(std::lround(y * scale_ * kSub)),
             {}};
-    p.Ink = StyledEngine(drawing_engine_, drawing_settings_, style).InkBox(text).Shifted(p.X, p.Y);
+    p.Ink = drawing_renderer_.StyledEngine(drawing_settings_, style).InkBox(text).Shifted(p.X, p.Y);
     if (!p.Ink.Empty()) pieces_.push_back(p);
   };
   if (UsesBlockDrawing(line, placement, layout_settings_)) {
-    const TLayoutCheck check = LayOutBlocks(engine, line, layout_settings_, kLayoutFrameHeight, layout_);
+    const TLayoutCheck check = LayOutBlocks(renderer, line, layout_settings_, kLayoutFrameHeight, layout_);
     if (check.Problem == LayoutProblem::kRowTooWide)
       throw InputError("The row \"" + check.Row + "\" is too wide for the frame");
     if (check.Problem == LayoutProblem::kTooTall)
@@ -107,7 +107,7 @@ void THdRenderer::Render(TextEngine& engine, const TSubtitleLine& line, LinePlac
   } else {
     row1_ = line.Text1();
     row2_ = line.Text2();
-    const TLineLayout l = LayOutLine(engine, row1_, row2_, layout_settings_, kLayoutFrameHeight);
+    const TLineLayout l = LayOutLine(renderer.Engine(), row1_, row2_, layout_settings_, kLayoutFrameHeight);
     add(row1_, settings.FontStyle, l.Row1X, l.Row1Y);
     add(row2_, settings.FontStyle, l.Row2X, l.Row2Y);
   }
@@ -148,7 +148,7 @@ void THdRenderer::DrawGroup(const ConversionSettings& settings, const std::vecto
   area.Bottom += (kSub - area.Bottom % kSub) % kSub;
   glyphs_.Reset(area);
   for (const Piece* p : group)
-    StyledEngine(drawing_engine_, drawing_settings_, p->Style)
+    drawing_renderer_.StyledEngine(drawing_settings_, p->Style)
         .AddRowCoverage(p->Text, p->X, p->Y, area, glyphs_);
   DilateDisc(glyphs_, reach, scratch_, body_);
 

@@ -13,6 +13,7 @@
 #include "job/conversion_settings.h"
 #include "render/bit_mask.h"
 #include "render/block_layout.h"
+#include "render/renderer.h"
 #include "render/text_engine.h"
 #include "subtitle/subtitle.h"
 
@@ -50,7 +51,7 @@ class THdRenderer {
 
   // Draws the line (block drawing or the two rows, as the DVD run would choose). A line whose rows cannot
   // be laid out throws InputError. `out` is reused.
-  void Render(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+  void Render(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
               const ConversionSettings& settings, TCoveragePicture& out);
 
   int FrameWidth() const { return width_; }
@@ -71,7 +72,7 @@ class THdRenderer {
   double scale_;
   ConversionSettings layout_settings_;
   ConversionSettings drawing_settings_;
-  TextEngine drawing_engine_;
+  Renderer drawing_renderer_;  // the engines at the drawing scale
   TBlockLayout layout_;
   std::vector<Piece> pieces_;
   std::string row1_, row2_;  // the two rows of a line not drawn by its blocks

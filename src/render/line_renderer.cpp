@@ -7,6 +7,7 @@
 
 #include "job/errors.h"
 #include "render/bit_mask.h"
+#include "render/renderer_memory.h"
 #include "render/simd/kernels.h"
 
 namespace quilldeck {
@@ -32,15 +33,12 @@ RowColors ColorsOf(const ConversionSettings& settings) {
           PixelFromColor(settings.ColorAntialias.Selected())};
 }
 
-// Working masks of the dilation path for one row. Kept from line to line (one set per row and thread)
-// so that a warmed-up renderer does not allocate.
-struct RingMasks {
-  BitMask Shaped;  // the glyphs as shaped, before the anamorphic squeeze
-  BitMask Glyphs;
-  BitMask Scratch;
-  BitMask Inner;  // within 1 of the glyphs
-  BitMask Outer;  // within R of the glyphs
-};
+// At least `rows` sets of working masks from the renderer's memory.
+std::vector<RingMasks>& MasksFor(Renderer& renderer, size_t rows) {
+  std::vector<RingMasks>& masks = renderer.Memory().Masks;
+  if (masks.size() < rows) masks.resize(rows);
+  return masks;
+}
 
 int FloorDiv(int a, int b) {
   return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
@@ -122,8 +120,7 @@ void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePictu
                     const RowColors& colors);
 
 void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y, int reach,
-                    const RowColors& colors, bool squeeze) {
-  thread_local RingMasks masks;
+                    const RowColors& colors, bool squeeze, RingMasks& masks) {
   const PixelRect frame{0, 0, picture.Width, picture.Height};
   const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks, squeeze);
   if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
@@ -287,8 +284,9 @@ int OutlineReach(const ConversionSettings& settings) {
   return std::clamp(settings.OutlineWidthPixels(), kAntialiasReach, kMaxOutlineReach);
 }
 
-void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1, std::string_view text2,
+void DrawRows(Renderer& renderer, TLinePicture& picture, std::string_view text1, std::string_view text2,
               const TLineLayout& layout, const ConversionSettings& settings, RenderMode mode) {
+  TextEngine& engine = renderer.Engine();
   // The repeated drawing knows no squeeze: a squeezed line is always drawn by dilation.
   if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
     DrawRowsRepeated(engine, picture, text1, text2, layout, settings);
@@ -297,8 +295,11 @@ void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1,
   engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
   const RowColors colors = ColorsOf(settings);
   const int reach = OutlineReach(settings);
-  DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors, settings.Anamorphic);
-  DrawRowDilated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors, settings.Anamorphic);
+  RingMasks& masks = MasksFor(renderer, 1).front();
+  DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors, settings.Anamorphic,
+                 masks);
+  DrawRowDilated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors, settings.Anamorphic,
+                 masks);
 }
 
 void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
@@ -310,29 +311,31 @@ void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_vie
   DrawRowRepeated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors);
 }
 
-void RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,
+void RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
                         const ConversionSettings& settings, TLinePicture& picture, RenderMode mode) {
   const int height = FrameHeightForFps(settings.FpsText());
   if (picture.Width != kFrameWidth || picture.Height != height) picture.Resize(kFrameWidth, height);
   std::fill(picture.Pixels.begin(), picture.Pixels.end(), PixelFromColor(kKeyBlue));
 
-  const TLineLayout layout = LayOutLine(engine, text1, text2, settings, height);
-  DrawRows(engine, picture, text1, text2, layout, settings, mode);
+  const TLineLayout layout = LayOutLine(renderer.Engine(), text1, text2, settings, height);
+  DrawRows(renderer, picture, text1, text2, layout, settings, mode);
   picture.BandTop = layout.BandTop;
   picture.BandHeight = layout.BandHeight;
   CoverInk(picture);
 }
 
-void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::string_view text2,
+void RenderSubtitleLayers(Renderer& renderer, std::string_view text1, std::string_view text2,
                           const ConversionSettings& settings, TLineLayers& layers) {
+  TextEngine& engine = renderer.Engine();
   const int height = FrameHeightForFps(settings.FpsText());
   const TLineLayout layout = LayOutLine(engine, text1, text2, settings, height);
   const RowColors colors = ColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, kFrameWidth, height};
 
-  thread_local RingMasks first_masks;
-  thread_local RingMasks second_masks;
+  std::vector<RingMasks>& masks = MasksFor(renderer, 2);
+  RingMasks& first_masks = masks[0];
+  RingMasks& second_masks = masks[1];
   const bool squeeze = settings.Anamorphic;
   const PixelRect first =
       RowRings(engine, text1, layout.Row1X, layout.Row1Y, reach, frame, first_masks, squeeze);
@@ -348,10 +351,10 @@ void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::strin
   CoverInk(layers);
 }
 
-TLinePicture RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,
+TLinePicture RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
                                 const ConversionSettings& settings, RenderMode mode) {
   TLinePicture picture;
-  RenderSubtitleLine(engine, text1, text2, settings, picture, mode);
+  RenderSubtitleLine(renderer, text1, text2, settings, picture, mode);
   return picture;
 }
 
@@ -360,14 +363,14 @@ TLinePicture RenderSubtitleLine(TextEngine& engine, std::string_view text1, std:
 namespace {
 
 // The glyph pixels of all of a row's pieces, each from the engine of its style, grown into the rings.
-PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings, const TPlacedRow& row,
+PixelRect PlacedRowRings(Renderer& renderer, const ConversionSettings& settings, const TPlacedRow& row,
                          std::span<const TRowPiece> pieces, int reach, const PixelRect& frame,
                          RingMasks& masks) {
   // A squeezed row is laid out as shaped from row.X and squeezed towards it as a whole.
   const bool squeeze = settings.Anamorphic;
   if (pieces.size() == 1) {
     const TRowPiece& piece = pieces.front();
-    return RowRings(StyledEngine(engine, settings, piece.Style), piece.Text, row.X + piece.X, row.Y, reach,
+    return RowRings(renderer.StyledEngine(settings, piece.Style), piece.Text, row.X + piece.X, row.Y, reach,
                     frame, masks, squeeze);
   }
   PixelRect clip = frame.Grown(reach);
@@ -378,7 +381,7 @@ PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings,
   PixelRect ink;
   for (const TRowPiece& piece : pieces) {
     ink = ink.United(
-        StyledEngine(engine, settings, piece.Style).InkBox(piece.Text).Shifted(row.X + piece.X, row.Y));
+        renderer.StyledEngine(settings, piece.Style).InkBox(piece.Text).Shifted(row.X + piece.X, row.Y));
   }
   const PixelRect area = ink.Intersected(clip);
   BitMask& coverage = squeeze ? masks.Shaped : masks.Glyphs;
@@ -391,19 +394,19 @@ PixelRect PlacedRowRings(TextEngine& engine, const ConversionSettings& settings,
   grown.Left -= ((grown.Left % BitMask::kBitsPerWord) + BitMask::kBitsPerWord) % BitMask::kBitsPerWord;
   coverage.Reset(grown);
   for (const TRowPiece& piece : pieces) {
-    StyledEngine(engine, settings, piece.Style)
+    renderer.StyledEngine(settings, piece.Style)
         .AddRowCoverage(piece.Text, row.X + piece.X, row.Y, area, coverage);
   }
   if (squeeze) SqueezeColumns(masks.Shaped, row.X, reach, masks.Glyphs);
   return GrowRings(reach, frame, masks);
 }
 
-void DrawPlacedRowRepeated(TextEngine& engine, const ConversionSettings& settings, TLinePicture& picture,
+void DrawPlacedRowRepeated(Renderer& renderer, const ConversionSettings& settings, TLinePicture& picture,
                            const TPlacedRow& row, std::span<const TRowPiece> pieces, int reach,
                            const RowColors& colors) {
   auto draw_all = [&](int dx, int dy, Pixel color) {
     for (const TRowPiece& piece : pieces) {
-      StyledEngine(engine, settings, piece.Style)
+      renderer.StyledEngine(settings, piece.Style)
           .DrawText(picture, row.X + piece.X + dx, row.Y + dy, piece.Text, color);
     }
   };
@@ -416,11 +419,11 @@ void DrawPlacedRowRepeated(TextEngine& engine, const ConversionSettings& setting
   draw_all(0, 0, colors.Text);
 }
 
-// The line's layout, reused from line to line; a line that cannot be laid out ends the run.
-const TBlockLayout& LayOutForRun(TextEngine& engine, const TSubtitleLine& line,
+// The line's layout, in the renderer's memory; a line that cannot be laid out ends the run.
+const TBlockLayout& LayOutForRun(Renderer& renderer, const TSubtitleLine& line,
                                  const ConversionSettings& settings, int height) {
-  thread_local TBlockLayout layout;
-  const TLayoutCheck check = LayOutBlocks(engine, line, settings, height, layout);
+  TBlockLayout& layout = renderer.Memory().Layout;
+  const TLayoutCheck check = LayOutBlocks(renderer, line, settings, height, layout);
   if (check.Problem == LayoutProblem::kRowTooWide) {
     throw InputError("The row \"" + check.Row + "\" is too wide for the frame");
   }
@@ -432,61 +435,60 @@ const TBlockLayout& LayOutForRun(TextEngine& engine, const TSubtitleLine& line,
 
 }  // namespace
 
-void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout& layout,
+void DrawBlockRows(Renderer& renderer, TLinePicture& picture, const TBlockLayout& layout,
                    const ConversionSettings& settings, RenderMode mode) {
   const RowColors colors = ColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, picture.Width, picture.Height};
-  thread_local RingMasks masks;
+  RingMasks& masks = MasksFor(renderer, 1).front();
   for (const TPlacedRow& row : layout.Rows) {
     // As for the two-row drawing, the repeated drawing knows no squeeze.
     if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
-      DrawPlacedRowRepeated(engine, settings, picture, row, layout.PiecesOf(row), reach, colors);
+      DrawPlacedRowRepeated(renderer, settings, picture, row, layout.PiecesOf(row), reach, colors);
       continue;
     }
     const PixelRect visible =
-        PlacedRowRings(engine, settings, row, layout.PiecesOf(row), reach, frame, masks);
+        PlacedRowRings(renderer, settings, row, layout.PiecesOf(row), reach, frame, masks);
     if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
   }
 }
 
-void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+void RenderSubtitleLine(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
                         const ConversionSettings& settings, TLinePicture& picture, RenderMode mode) {
   if (!UsesBlockDrawing(line, placement, settings)) {
-    RenderSubtitleLine(engine, line.Text1(), line.Text2(), settings, picture, mode);
+    RenderSubtitleLine(renderer, line.Text1(), line.Text2(), settings, picture, mode);
     return;
   }
   const int height = FrameHeightForFps(settings.FpsText());
   if (picture.Width != kFrameWidth || picture.Height != height) picture.Resize(kFrameWidth, height);
   std::fill(picture.Pixels.begin(), picture.Pixels.end(), PixelFromColor(kKeyBlue));
-  const TBlockLayout& layout = LayOutForRun(engine, line, settings, height);
-  DrawBlockRows(engine, picture, layout, settings, mode);
+  const TBlockLayout& layout = LayOutForRun(renderer, line, settings, height);
+  DrawBlockRows(renderer, picture, layout, settings, mode);
   picture.BandTop = layout.BandTop;
   picture.BandHeight = layout.BandHeight;
   CoverInk(picture);
 }
 
-void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+void RenderSubtitleLayers(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
                           const ConversionSettings& settings, TLineLayers& layers) {
   if (!UsesBlockDrawing(line, placement, settings)) {
-    RenderSubtitleLayers(engine, line.Text1(), line.Text2(), settings, layers);
+    RenderSubtitleLayers(renderer, line.Text1(), line.Text2(), settings, layers);
     return;
   }
   const int height = FrameHeightForFps(settings.FpsText());
-  const TBlockLayout& layout = LayOutForRun(engine, line, settings, height);
+  const TBlockLayout& layout = LayOutForRun(renderer, line, settings, height);
   const RowColors colors = ColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, kFrameWidth, height};
 
   // One set of masks per row: the layers can only be sized once every row's reach is known.
-  thread_local std::vector<RingMasks> masks;
-  thread_local std::vector<PixelRect> visible;
-  if (masks.size() < layout.Rows.size()) masks.resize(layout.Rows.size());
+  std::vector<RingMasks>& masks = MasksFor(renderer, layout.Rows.size());
+  std::vector<PixelRect>& visible = renderer.Memory().Visible;
   visible.clear();
   PixelRect held;
   for (size_t i = 0; i < layout.Rows.size(); ++i) {
     const TPlacedRow& row = layout.Rows[i];
-    visible.push_back(PlacedRowRings(engine, settings, row, layout.PiecesOf(row), reach, frame, masks[i]));
+    visible.push_back(PlacedRowRings(renderer, settings, row, layout.PiecesOf(row), reach, frame, masks[i]));
     held = held.United(visible.back());
   }
   StartLayers(layers, height, colors, held);

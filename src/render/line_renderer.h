@@ -8,6 +8,7 @@
 #include "render/frame_geometry.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"
+#include "render/renderer.h"
 #include "render/text_engine.h"
 #include "subtitle/subtitle.h"
 
@@ -28,16 +29,16 @@ int OutlineReach(const ConversionSettings& settings);
 
 // A frame of 720 x H on key blue with both rows drawn; BandTop/BandHeight from PlaceLine.
 // `picture` is reused (no allocation when its size already fits).
-void RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,
+void RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
                         const ConversionSettings& settings, TLinePicture& picture,
                         RenderMode mode = RenderMode::kDilation);
-TLinePicture RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,
+TLinePicture RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
                                 const ConversionSettings& settings, RenderMode mode = RenderMode::kDilation);
 
 // The same line as layer masks: the pixels RenderSubtitleLine would give, for the rows the rings reach,
 // without filling or touching a frame of pixels (the generation run's path when nothing shows the
 // picture). Always by dilation. `layers` is reused.
-void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::string_view text2,
+void RenderSubtitleLayers(Renderer& renderer, std::string_view text1, std::string_view text2,
                           const ConversionSettings& settings, TLineLayers& layers);
 
 // Measures both rows in the subtitle font and places them in a frame of `frame_height` rows.
@@ -49,7 +50,7 @@ TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_v
 
 // The layered drawing of both rows into an existing picture (the preview draws onto its background).
 // Touches no pixel outside the two rows' rings.
-void DrawRows(TextEngine& engine, TLinePicture& picture, std::string_view text1, std::string_view text2,
+void DrawRows(Renderer& renderer, TLinePicture& picture, std::string_view text1, std::string_view text2,
               const TLineLayout& layout, const ConversionSettings& settings,
               RenderMode mode = RenderMode::kDilation);
 
@@ -60,16 +61,16 @@ void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_vie
 
 // Lines drawn by their blocks (UsesBlockDrawing): every row of the layout, each row's styled pieces
 // taken together, a later row's rings over an earlier row.
-void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout& layout,
+void DrawBlockRows(Renderer& renderer, TLinePicture& picture, const TBlockLayout& layout,
                    const ConversionSettings& settings, RenderMode mode = RenderMode::kDilation);
 
 // The run's entry points by line: lines drawn by their blocks (UsesBlockDrawing) are drawn so; the others
 // as Text1 and Text2, as above. A line whose rows cannot be laid out (the width check refuses it before any
 // run) throws InputError.
-void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+void RenderSubtitleLine(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
                         const ConversionSettings& settings, TLinePicture& picture,
                         RenderMode mode = RenderMode::kDilation);
-void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+void RenderSubtitleLayers(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
                           const ConversionSettings& settings, TLineLayers& layers);
 
 }  // namespace quilldeck

@@ -33,38 +33,27 @@ bool BreaksBetweenCharacters(const IcuLibrary& icu, uint32_t c) {
   }
 }
 
-struct BreakIteratorCloser {
-  const IcuLibrary* icu;
-  void operator()(UBreakIterator* b) const { icu->ubrk_close(b); }
+}  // namespace
+
+struct LineBreaker::Iterator {
+  const IcuLibrary* Icu = nullptr;
+  UBreakIterator* Breaker = nullptr;
 };
 
-// ICU's line breaker is costly to open; one per thread serves every row. Null without ICU: rows then
-// break at blanks only.
-UBreakIterator* LineBreaker(const IcuLibrary& icu) {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> breaker = [&icu] {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* b = icu.ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
-    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(U_SUCCESS(status) ? b : nullptr, {&icu});
-  }();
-  return breaker.get();
+LineBreaker::LineBreaker() = default;
+
+LineBreaker::~LineBreaker() {
+  if (iterator_ && iterator_->Breaker != nullptr) iterator_->Icu->ubrk_close(iterator_->Breaker);
 }
 
-// ICU's character breaker, for the rare word that must be broken inside; one per thread, as above.
-UBreakIterator* CharacterBreaker(const IcuLibrary& icu) {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> breaker = [&icu] {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* b = icu.ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(U_SUCCESS(status) ? b : nullptr, {&icu});
-  }();
-  return breaker.get();
-}
+namespace {
 
 // Offsets (after 0) where a row may break between characters without a blank.
-std::vector<size_t> BreaksWithoutBlank(std::string_view text) {
+std::vector<size_t> BreaksWithoutBlank(std::string_view text, LineBreaker& line_breaker) {
   std::vector<size_t> breaks;
   const IcuLibrary* icu = Icu();
   if (icu == nullptr) return breaks;
-  UBreakIterator* breaker = LineBreaker(*icu);
+  UBreakIterator* breaker = line_breaker.Open(*icu);
   if (breaker == nullptr) return breaks;
   UErrorCode status = U_ZERO_ERROR;
   UText* utext = icu->utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
@@ -135,9 +124,19 @@ int FillRows(std::span<const int> words, std::span<const int> gaps, int cap, boo
 
 }  // namespace
 
-std::vector<TWrapToken> WrapTokens(std::string_view text) {
+UBreakIterator* LineBreaker::Open(const IcuLibrary& icu) {
+  if (!iterator_) {
+    iterator_ = std::make_unique<Iterator>();
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* breaker = icu.ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+    *iterator_ = {&icu, U_SUCCESS(status) ? breaker : nullptr};
+  }
+  return iterator_->Breaker;
+}
+
+std::vector<TWrapToken> WrapTokens(std::string_view text, LineBreaker& breaker) {
   std::vector<size_t> inner;
-  if (MayBreakWithoutBlank(text)) inner = BreaksWithoutBlank(text);
+  if (MayBreakWithoutBlank(text)) inner = BreaksWithoutBlank(text, breaker);
   std::vector<TWrapToken> tokens;
   size_t next_inner = 0;
   size_t at = 0;
@@ -167,8 +166,17 @@ std::vector<size_t> NoBreakSpaces(std::string_view text) {
 std::vector<size_t> GraphemeBoundaries(std::string_view text) {
   std::vector<size_t> bounds;
   const IcuLibrary* icu = Icu();
-  UBreakIterator* breaker = icu != nullptr ? CharacterBreaker(*icu) : nullptr;
+  // Opened for the call: only a word wider than the frame is broken inside, which is rare.
   UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* breaker = icu != nullptr ? icu->ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status) : nullptr;
+  if (breaker != nullptr && U_FAILURE(status)) {
+    icu->ubrk_close(breaker);
+    breaker = nullptr;
+  }
+  const auto close_breaker = [&] {
+    if (breaker != nullptr) icu->ubrk_close(breaker);
+  };
+  status = U_ZERO_ERROR;
   UText* utext = breaker != nullptr
                      ? icu->utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status)
                      : nullptr;
@@ -180,9 +188,11 @@ std::vector<size_t> GraphemeBoundaries(std::string_view text) {
         bounds.push_back(static_cast<size_t>(at));
     }
     icu->utext_close(utext);
+    close_breaker();
     return bounds;
   }
   if (utext != nullptr) icu->utext_close(utext);
+  close_breaker();
   // Without ICU: between code points, which splits no UTF-8 sequence.
   for (size_t at = 0; at < text.size();) {
     NextCodePoint(text, at);

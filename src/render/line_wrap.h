@@ -2,11 +2,32 @@
 // breaks give rows as even as the words allow.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
+struct UBreakIterator;
+
 namespace quilldeck {
+
+struct IcuLibrary;
+
+// ICU's line breaker, opened on first use and kept for the rows after it (it is costly to open).
+class LineBreaker {
+ public:
+  LineBreaker();
+  ~LineBreaker();
+  LineBreaker(const LineBreaker&) = delete;
+  LineBreaker& operator=(const LineBreaker&) = delete;
+
+  // The breaker; null when ICU cannot open one (rows then break at blanks only).
+  UBreakIterator* Open(const IcuLibrary& icu);
+
+ private:
+  struct Iterator;
+  std::unique_ptr<Iterator> iterator_;
+};
 
 // A piece of a row that is never broken, and the blank that follows it. Byte offsets into the row.
 struct TWrapToken {
@@ -17,8 +38,8 @@ struct TWrapToken {
 
 // The row's words: separated by spaces, and in scripts written without spaces (Chinese, Japanese,
 // Thai...) at every place ICU's line breaker allows between two characters. Leading blanks are left
-// out. A row without letters gives no token.
-std::vector<TWrapToken> WrapTokens(std::string_view utf8);
+// out. A row without letters gives no token. `breaker` serves the rows of scripts without spaces.
+std::vector<TWrapToken> WrapTokens(std::string_view utf8, LineBreaker& breaker);
 
 // The offsets of the no-break spaces (U+00A0) in `utf8`: where a word too wide for the frame breaks first.
 std::vector<size_t> NoBreakSpaces(std::string_view utf8);

@@ -20,9 +20,6 @@
 namespace quilldeck {
 namespace {
 
-// Set while a MeasuringOnly lives on this thread.
-thread_local bool measuring_only = false;
-
 // A row is laid out no further than this (26.6): glyphs beyond lie outside any frame, and pixel
 // coordinates stay far from the limits of int.
 constexpr FT_Pos kMaxPen = FT_Pos{1} << 30;
@@ -83,6 +80,8 @@ class TextEngine::Impl {
            spec_.Charset == charset;
   }
 
+  void SetMeasuringOnly(bool measuring) { measuring_only_ = measuring; }
+
   void ShapeWholeRows(bool whole) {
     shaper_.ShapeWholeRows(whole);
     DropRows();
@@ -97,7 +96,7 @@ class TextEngine::Impl {
     if (text.empty()) return {};
     EnsureSelected();
     const int height = face_.Info.Ascent + face_.Info.Descent;
-    if (measuring_only) {
+    if (measuring_only_) {
       if (const std::optional<int> width = WidthByWords(text)) return {*width, height};
     }
     return {Shaped(text).Width, height};
@@ -143,6 +142,7 @@ class TextEngine::Impl {
   GlyphCache glyphs_;
   RowShaper shaper_;
   bool selected_ = false;
+  bool measuring_only_ = false;
   FontSpec spec_;
   FaceSetup face_;
 
@@ -306,11 +306,6 @@ void TextEngine::Impl::DrawText(TLinePicture& picture, int x, int y, std::string
   }
 }
 
-TextEngine::MeasuringOnly::MeasuringOnly() : was_(std::exchange(measuring_only, true)) {}
-TextEngine::MeasuringOnly::~MeasuringOnly() {
-  measuring_only = was_;
-}
-
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
 TextEngine::~TextEngine() = default;
 
@@ -337,6 +332,9 @@ void TextEngine::RowCoverage(std::string_view utf8, int x, int y, const PixelRec
 }
 void TextEngine::AddRowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, BitMask& mask) {
   impl_->AddRowCoverage(utf8, x, y, clip, mask);
+}
+void TextEngine::SetMeasuringOnly(bool measuring) {
+  impl_->SetMeasuringOnly(measuring);
 }
 void TextEngine::ShapeWholeRows(bool whole) {
   impl_->ShapeWholeRows(whole);

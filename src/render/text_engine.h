@@ -1,6 +1,6 @@
 // Monochrome text on fontconfig + FreeType + HarfBuzz (+ FriBidi for right-to-left rows): select a
 // font, measure a row, give the set of pixels a row covers. One engine serves the renderer, the width
-// check and the preview. Not thread-safe: use one engine per thread.
+// check and the preview. Not thread-safe: a Renderer owns its engines, one renderer per thread.
 #pragma once
 
 #include <memory>
@@ -43,20 +43,6 @@ class TextEngine {
   // Ems above this are drawn at this size; no frame could show a larger glyph anyway.
   static constexpr int kMaxEmPixels = 1000;
 
-  // While one lives, Measure on this thread works a row's width out from the advances of its remembered
-  // words where it can, without laying the row out for drawing: a check of a whole film draws nothing,
-  // and of the rows it would lay out only the last few would still be kept when the run draws them.
-  class MeasuringOnly {
-   public:
-    MeasuringOnly();
-    ~MeasuringOnly();
-    MeasuringOnly(const MeasuringOnly&) = delete;
-    MeasuringOnly& operator=(const MeasuringOnly&) = delete;
-
-   private:
-    bool was_;
-  };
-
   TextEngine();
   ~TextEngine();
   TextEngine(const TextEngine&) = delete;
@@ -69,6 +55,10 @@ class TextEngine {
   // calls this for every line).
   void SelectFont(std::string_view name, int size_pt, int style, int charset);
   TextExtent Measure(std::string_view utf8);
+  // While on, Measure works a row's width out from the advances of its remembered words where it can,
+  // without laying the row out for drawing: a check of a whole film draws nothing, and of the rows it
+  // would lay out only the last few would still be kept when the run draws them.
+  void SetMeasuringOnly(bool measuring);
 
   const SelectedFace& Face();
 

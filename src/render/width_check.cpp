@@ -6,6 +6,8 @@
 #include "render/block_layout.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
+#include "render/renderer.h"
+#include "render/renderer_memory.h"
 #include "render/shared_screen.h"
 
 namespace quilldeck {
@@ -59,12 +61,11 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
       text1, text2, flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad));
 }
 
-void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
+void CheckLineLayout(Renderer& renderer, const ConversionSettings& settings, JobFlags& flags,
                      UserFeedback& feedback, const TSubtitleLine& line, LinePlacement placement, int index,
                      std::string* warnings) {
-  thread_local TBlockLayout layout;
   const TLayoutCheck check =
-      LayOutBlocks(engine, line, settings, FrameHeightForFps(settings.FpsText()), layout);
+      LayOutBlocks(renderer, line, settings, FrameHeightForFps(settings.FpsText()), renderer.Memory().Layout);
   flags.WidthCheckPassed = check.Problem == LayoutProblem::kNone;
   if (flags.WidthCheckPassed) {
     if (check.Cut == WordCut::kNone) return;
@@ -101,10 +102,10 @@ void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, Job
   feedback.ShowMessage(message);
 }
 
-WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings,
+WidthCheckResult CheckSubtitleWidths(Renderer& renderer, const ConversionSettings& settings,
                                      const TSubtitle& subtitle, JobFlags& flags, UserFeedback& feedback) {
   if (subtitle.Count() == 0) return WidthCheckResult::kNothingChecked;
-  const TextEngine::MeasuringOnly measuring;
+  const MeasuringOnly measuring(renderer);
   // The lines as the run draws them: cues that share the screen are checked together.
   std::vector<TSubtitleLine> shared_lines;
   const bool shared = CombineSharedScreenLines(subtitle, shared_lines);
@@ -114,9 +115,9 @@ WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSetting
   for (int i = 1; i <= count; ++i) {
     const TSubtitleLine& line = shared ? shared_lines[static_cast<size_t>(i - 1)] : subtitle.GetLine(i);
     if (UsesBlockDrawing(line, subtitle.Placement(), settings)) {
-      CheckLineLayout(engine, settings, flags, feedback, line, subtitle.Placement(), i, &warnings);
+      CheckLineLayout(renderer, settings, flags, feedback, line, subtitle.Placement(), i, &warnings);
     } else {
-      CheckLineWidth(engine, settings, flags, feedback, line.Text1(), line.Text2());
+      CheckLineWidth(renderer.Engine(), settings, flags, feedback, line.Text1(), line.Text2());
     }
     if (!flags.WidthCheckPassed) {
       return flags.SubtitleReady ? WidthCheckResult::kRefusedAfterChange

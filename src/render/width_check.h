@@ -7,6 +7,7 @@
 #include "job/conversion_settings.h"
 #include "job/job_flags.h"
 #include "job/user_feedback.h"
+#include "render/renderer.h"
 #include "render/text_engine.h"
 #include "subtitle/subtitle.h"
 
@@ -39,7 +40,7 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
 // height with a message naming the subtitle (`index`, 1-based) and its line in the file. A two-row line's
 // message quotes its two rows, a block's row is quoted on its own. A word that wrapping had to cut is told
 // as a warning naming the line: appended to `warnings` when given (one line each), else shown at once.
-void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
+void CheckLineLayout(Renderer& renderer, const ConversionSettings& settings, JobFlags& flags,
                      UserFeedback& feedback, const TSubtitleLine& line, LinePlacement placement, int index,
                      std::string* warnings = nullptr);
 
@@ -52,7 +53,7 @@ enum class WidthCheckResult {
 
 // Checks every line in order, stopping at the first that fails; on success shows "Subtitle Style
 // Modified/Loaded Successfully" (not in command-line mode) and sets SubtitleReady.
-WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSettings& settings,
+WidthCheckResult CheckSubtitleWidths(Renderer& renderer, const ConversionSettings& settings,
                                      const TSubtitle& subtitle, JobFlags& flags, UserFeedback& feedback);
 
 }  // namespace quilldeck

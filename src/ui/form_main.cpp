@@ -77,7 +77,7 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
     session_.Settings.Encoding = form_color_options_->Encoding().toStdString();
   });
 
-  session_.OnLineRendered = [this](const TLinePicture& picture) {
+  session_.OnLineRendered = [this](const TSubtitleLine&, const TLinePicture& picture) {
     preview_image_ = ImageFromPicture(picture);
     ShowPreviewImage();
   };

@@ -45,14 +45,15 @@ void TFormMain::DrawPreviewLine(const std::string& text1, const std::string& tex
   LoadPreviewBackground();
   Guarded([&] {
     const ConversionSettings& settings = session_.Settings;
-    TextEngine& engine = session_.Engine();
+    Renderer& renderer = session_.LineRenderer();
+    TextEngine& engine = renderer.Engine();
     if (!LineFits(engine, settings, text1, text2)) {
       ShowMessage(TooLongMessage(text1, text2, TooLongWhen::kPreview));
       return;
     }
     const TLineLayout layout = LayOutLine(engine, text1, text2, settings, preview_image_.height());
     TLinePicture picture = PictureFromImage(preview_image_);
-    DrawRows(engine, picture, text1, text2, layout, settings);
+    DrawRows(renderer, picture, text1, text2, layout, settings);
     preview_image_ = ImageFromPicture(picture);
     ShowPreviewImage();
   });
@@ -64,7 +65,7 @@ void TFormMain::DrawPreviewBlocks(const TSubtitleLine& line) {
     const ConversionSettings& settings = session_.Settings;
     TBlockLayout layout;
     const TLayoutCheck check =
-        LayOutBlocks(session_.Engine(), line, settings, preview_image_.height(), layout);
+        LayOutBlocks(session_.LineRenderer(), line, settings, preview_image_.height(), layout);
     if (check.Problem == LayoutProblem::kRowTooWide) {
       ShowMessage(TooLongMessage(check.Row, "", TooLongWhen::kPreview));
       return;
@@ -74,7 +75,7 @@ void TFormMain::DrawPreviewBlocks(const TSubtitleLine& line) {
       return;
     }
     TLinePicture picture = PictureFromImage(preview_image_);
-    DrawBlockRows(session_.Engine(), picture, layout, settings);
+    DrawBlockRows(session_.LineRenderer(), picture, layout, settings);
     preview_image_ = ImageFromPicture(picture);
     ShowPreviewImage();
   });

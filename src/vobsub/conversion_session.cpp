@@ -43,10 +43,10 @@ constexpr std::string_view kMsgTooWide = "Please use smaller font.";
 }  // namespace
 
 ConversionSession::ConversionSession(UserFeedback& feedback)
-    : feedback_(feedback), own_engine_(std::make_unique<TextEngine>()), engine_(own_engine_.get()) {}
+    : feedback_(feedback), own_renderer_(std::make_unique<Renderer>()), renderer_(own_renderer_.get()) {}
 
-ConversionSession::ConversionSession(UserFeedback& feedback, TextEngine& shared_engine)
-    : feedback_(feedback), engine_(&shared_engine) {}
+ConversionSession::ConversionSession(UserFeedback& feedback, Renderer& shared_renderer)
+    : feedback_(feedback), renderer_(&shared_renderer) {}
 
 ConversionSession::~ConversionSession() = default;
 
@@ -91,7 +91,7 @@ WidthCheckResult ConversionSession::CheckLoadedSubtitle() {
     Flags.WidthCheckPassed = true;
     return WidthCheckResult::kAccepted;
   }
-  return CheckSubtitleWidths(*engine_, Settings, *subtitle_, Flags, feedback_);
+  return CheckSubtitleWidths(*renderer_, Settings, *subtitle_, Flags, feedback_);
 }
 
 std::string ConversionSession::PreviewListEntry(const TSubtitleLine& line) {
@@ -116,16 +116,16 @@ double ConversionSession::DurationMs(double start_ms, double end_ms, std::option
 const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double duration_ms,
                                                           const DrawingColors& colors) {
   const TSubtitleLine& line = DrawnLine(index);
-  if (OnLineRendered || Mode != RenderMode::kDilation) {
-    RenderSubtitleLine(*engine_, line, subtitle_->Placement(), Settings, picture_, Mode);
-    if (OnLineRendered) OnLineRendered(picture_);
+  if (OnLineRendered) {
+    RenderSubtitleLine(*renderer_, line, subtitle_->Placement(), Settings, picture_);
+    OnLineRendered(line, picture_);
     ClampBandToFrame(picture_);
-    EncodeSubPicture(picture_, colors, duration_ms, unit_, Settings.Forced);
+    encoder_.Encode(picture_, colors, duration_ms, unit_, Settings.Forced);
   } else {
     // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
-    RenderSubtitleLayers(*engine_, line, subtitle_->Placement(), Settings, layers_);
+    RenderSubtitleLayers(*renderer_, line, subtitle_->Placement(), Settings, layers_);
     ClampBandToFrame(layers_);
-    EncodeSubPicture(layers_, colors, duration_ms, unit_, Settings.Forced);
+    encoder_.Encode(layers_, colors, duration_ms, unit_, Settings.Forced);
   }
   return unit_;
 }

@@ -1,5 +1,5 @@
 // The state a conversion works on, as the main window holds it: the settings, the loaded subtitle, the
-// flags, the text engine; and the actions on it that need no window: loading a subtitle (without its
+// flags, the renderer; and the actions on it that need no window: loading a subtitle (without its
 // dialog), the width check, and the generation run with its stop.
 #pragma once
 
@@ -16,10 +16,11 @@
 #include "render/line_layers.h"
 #include "render/line_picture.h"
 #include "render/line_renderer.h"
-#include "render/text_engine.h"
+#include "render/renderer.h"
 #include "render/width_check.h"
 #include "subtitle/subtitle.h"
 #include "vobsub/palette.h"
+#include "vobsub/spu_encoder.h"
 
 namespace quilldeck {
 
@@ -35,16 +36,17 @@ enum class RunOutcome {
 class ConversionSession {
  public:
   explicit ConversionSession(UserFeedback& feedback);
-  // Works with an engine the caller owns and keeps alive (one per thread), so that its glyph and row
+  // Works with a renderer the caller owns and keeps alive (one per thread), so that its glyph and row
   // caches serve several files in a row.
-  ConversionSession(UserFeedback& feedback, TextEngine& shared_engine);
+  ConversionSession(UserFeedback& feedback, Renderer& shared_renderer);
   ~ConversionSession();
 
   ConversionSettings Settings;
   JobFlags Flags;
 
   const TSubtitle* CurrentSubtitle() const { return subtitle_.get(); }
-  TextEngine& Engine() { return *engine_; }
+  // What the width check, the preview and the run draw with.
+  Renderer& LineRenderer() { return *renderer_; }
   UserFeedback& Feedback() { return feedback_; }
 
   // Load steps that come after the dialog: clears both flags, replaces CurrentSubtitle with a new one
@@ -73,11 +75,9 @@ class ConversionSession {
   RunOutcome LastOutcome() const { return last_outcome_; }
   const std::string& LastError() const { return last_error_; }
 
-  // Called with each line's picture as it is rendered (the window shows it on its preview).
-  std::function<void(const TLinePicture&)> OnLineRendered;
-
-  // How the rings are drawn. Both modes write the same bytes; kRepeatedDraws is the slow reference.
-  RenderMode Mode = RenderMode::kDilation;
+  // Called with each line as drawn and its picture as it is rendered (the window shows the picture on its
+  // preview).
+  std::function<void(const TSubtitleLine&, const TLinePicture&)> OnLineRendered;
 
   // Where the outputs go: empty means beside the subtitle file.
   std::string OutputDir;
@@ -106,8 +106,8 @@ class ConversionSession {
   const TSubtitleLine& DrawnLine(int index) const;
 
   UserFeedback& feedback_;
-  std::unique_ptr<TextEngine> own_engine_;
-  TextEngine* engine_;
+  std::unique_ptr<Renderer> own_renderer_;
+  Renderer* renderer_;
   std::unique_ptr<TSubtitle> subtitle_;
   // The lines as drawn: during a run, the loaded lines with the cues that share the screen combined;
   // empty where they are the loaded lines.
@@ -118,6 +118,7 @@ class ConversionSession {
   // Reused from line to line so that a run allocates nothing per subtitle once warmed up.
   TLinePicture picture_;
   TLineLayers layers_;
+  SubPictureEncoder encoder_;
   std::vector<uint8_t> unit_;
   std::vector<uint8_t> packs_;
   std::string last_read_form_;

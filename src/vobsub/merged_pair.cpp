@@ -121,7 +121,7 @@ StreamSource StreamSourceOf(const std::string& file_name, int language, bool for
 }
 
 std::string WriteMergedPair(const ConversionSettings& settings, std::span<const StreamSource> sources,
-                            const std::string& output_base, UserFeedback& feedback, TextEngine& engine) {
+                            const std::string& output_base, UserFeedback& feedback, Renderer& renderer) {
   if (sources.empty()) throw InputError("No subtitle file to merge");
   if (sources.size() > static_cast<size_t>(kMaxSubPictureStreams)) {
     throw InputError("A VobSub pair holds at most " + std::to_string(kMaxSubPictureStreams) + " streams; " +
@@ -147,7 +147,7 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
   for (size_t n = 0; n < sources.size(); ++n) {
     const StreamSource& source = sources[n];
     auto& said = *stream_feedback.emplace_back(std::make_unique<StreamFeedback>(feedback, source.FileName));
-    auto& session = *streams.emplace_back(std::make_unique<ConversionSession>(said, engine));
+    auto& session = *streams.emplace_back(std::make_unique<ConversionSession>(said, renderer));
     session.Flags.CommandLineMode = true;
     session.Settings = settings;
     if (source.Language >= 0) session.Settings.SelectLanguage(source.Language);

@@ -9,7 +9,7 @@
 
 #include "job/conversion_settings.h"
 #include "job/user_feedback.h"
-#include "render/text_engine.h"
+#include "render/renderer.h"
 
 namespace quilldeck {
 
@@ -38,6 +38,6 @@ StreamSource StreamSourceOf(const std::string& file_name, int language, bool for
 // output that would overwrite a source, a file that does not load or has a line too wide; FileError for
 // a file that cannot be read or written.
 std::string WriteMergedPair(const ConversionSettings& settings, std::span<const StreamSource> sources,
-                            const std::string& output_base, UserFeedback& feedback, TextEngine& engine);
+                            const std::string& output_base, UserFeedback& feedback, Renderer& renderer);
 
 }  // namespace quilldeck

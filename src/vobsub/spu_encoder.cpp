@@ -88,10 +88,9 @@ void WriteEmptyLine(UnitWriter& unit) {
 // an even frame row, so that is the frame's own interlacing. Returns where each field's rows start.
 template <typename CodeRowFn>
 std::array<size_t, 2> WriteFields(UnitWriter& unit, int64_t band_top, int64_t rows,
-                                  const CodeRowFn& code_row) {
-  // The rows are coded into a buffer kept per thread (sized for the worst case, so the writer needs no
+                                  std::vector<uint8_t>& pixel_data, const CodeRowFn& code_row) {
+  // The rows are coded into the encoder's buffer (sized for the worst case, so the writer needs no
   // checks) and copied into the unit in one piece.
-  thread_local std::vector<uint8_t> pixel_data;
   const size_t most = static_cast<size_t>(rows) * kMaxRowSize + NibbleWriter::kFlushSlack;
   if (pixel_data.size() < most) pixel_data.resize(most);
   NibbleWriter writer(pixel_data.data());
@@ -152,7 +151,7 @@ void FillHeader(UnitWriter& unit, size_t show_sequence) {
 // The unit around the band's rows; `code_row(y, writer)` codes frame row y.
 template <typename CodeRowFn>
 void EncodeUnit(int band_top_row, int band_height, double duration_ms, bool forced,
-                std::vector<uint8_t>& bytes, const CodeRowFn& code_row,
+                std::vector<uint8_t>& bytes, std::vector<uint8_t>& pixel_data, const CodeRowFn& code_row,
                 const UnitColors& colors = kFixedUnitColors) {
   const int64_t band_top = band_top_row;
   const int64_t rows = std::min<int64_t>(std::max(band_height, 0), kMaxCodedRows);
@@ -162,7 +161,7 @@ void EncodeUnit(int band_top_row, int band_height, double duration_ms, bool forc
   UnitWriter unit(bytes);
   WriteHeaderRoom(unit);
   WriteEmptyLine(unit);
-  const std::array<size_t, 2> field_offsets = WriteFields(unit, band_top, rows, code_row);
+  const std::array<size_t, 2> field_offsets = WriteFields(unit, band_top, rows, pixel_data, code_row);
   // The show sequence's delay field (0) also closes the pixel data as one more empty line.
   const size_t show_sequence = unit.Offset();
   const size_t hide_sequence = show_sequence + kEndOfLine + (forced ? 1 : 0) + kShowSequenceTail;
@@ -174,21 +173,31 @@ void EncodeUnit(int band_top_row, int band_height, double duration_ms, bool forc
 
 }  // namespace
 
-void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, bool forced, const UnitColors& unit_colors) {
+void SubPictureEncoder::Encode(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
+                               std::vector<uint8_t>& unit, bool forced, const UnitColors& unit_colors) {
   CheckSubPictureWidth(picture.Width);
   const PixelClassifier classify(colors);
   EncodeUnit(
-      picture.BandTop, picture.BandHeight, duration_ms, forced, unit,
+      picture.BandTop, picture.BandHeight, duration_ms, forced, unit, pixel_data_,
       [&](int64_t y, NibbleWriter& writer) { CodePictureRow(picture, y, classify, writer); }, unit_colors);
+}
+
+void SubPictureEncoder::Encode(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
+                               std::vector<uint8_t>& unit, bool forced) {
+  CheckSubPictureWidth(layers.Width);
+  const LayerRowCoder row_coder(layers, PixelClassifier(colors));
+  EncodeUnit(layers.BandTop, layers.BandHeight, duration_ms, forced, unit, pixel_data_,
+             [&](int64_t y, NibbleWriter& writer) { row_coder.Code(y, writer); });
+}
+
+void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
+                      std::vector<uint8_t>& unit, bool forced, const UnitColors& unit_colors) {
+  SubPictureEncoder().Encode(picture, colors, duration_ms, unit, forced, unit_colors);
 }
 
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
                       std::vector<uint8_t>& unit, bool forced) {
-  CheckSubPictureWidth(layers.Width);
-  const LayerRowCoder row_coder(layers, PixelClassifier(colors));
-  EncodeUnit(layers.BandTop, layers.BandHeight, duration_ms, forced, unit,
-             [&](int64_t y, NibbleWriter& writer) { row_coder.Code(y, writer); });
+  SubPictureEncoder().Encode(layers, colors, duration_ms, unit, forced);
 }
 
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,

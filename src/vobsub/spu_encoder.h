@@ -46,15 +46,30 @@ inline constexpr UnitColors kFixedUnitColors = {{kColorSelection[0], kColorSelec
 // Ticks of 1024/90000 s, truncated; the low 16 bits are what the unit stores.
 uint16_t DisplayDelay(double duration_ms);
 
-// The whole unit. Rows of the band outside the picture are never read: they code as background.
-// `unit` is reused (cleared first). A `forced` unit starts with the forced start-display command.
+// Codes lines as sub-picture units, keeping the buffer its rows are coded into from unit to unit.
+class SubPictureEncoder {
+ public:
+  // The whole unit. Rows of the band outside the picture are never read: they code as background.
+  // `unit` is reused (cleared first). A `forced` unit starts with the forced start-display command.
+  // `unit_colors` are the palette entries and contrasts its set-colour and set-contrast commands give.
+  void Encode(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
+              std::vector<uint8_t>& unit, bool forced = false,
+              const UnitColors& unit_colors = kFixedUnitColors);
+  // The same unit coded straight from layer masks; the bytes equal those of the picture the layers
+  // stand for.
+  void Encode(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
+              std::vector<uint8_t>& unit, bool forced = false);
+
+ private:
+  std::vector<uint8_t> pixel_data_;
+};
+
+// SubPictureEncoder::Encode by a fresh encoder, for a single unit.
 void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
                       std::vector<uint8_t>& unit, bool forced = false,
                       const UnitColors& unit_colors = kFixedUnitColors);
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
                                       double duration_ms, bool forced = false);
-// The same unit coded straight from layer masks; the bytes equal those of the picture the layers
-// stand for.
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
                       std::vector<uint8_t>& unit, bool forced = false);
 

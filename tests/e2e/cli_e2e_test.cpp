@@ -161,27 +161,23 @@ TEST_F(CliTest, ConvertFormOptionsAndSummary) {
   EXPECT_NE(r.out.find("quilldeck-cli 4.3"), std::string::npos);
 }
 
-// Two jobs at once, and the portable code in place of the AVX-512 forms, write what one job writes.
-TEST_F(CliTest, ParallelJobsAndPortableCodeWriteTheSameBytesAsOneJob) {
+// Two jobs at once write what one job writes (the portable and vector kernels are compared by the
+// render-path tests).
+TEST_F(CliTest, ParallelJobsWriteTheSameBytesAsOneJob) {
   std::vector<std::string> one = {"convert", "-j", "1"};
   std::vector<std::string> two = {"convert", "-j", "2", "--output-dir", "par"};
-  std::vector<std::string> portable = {"convert",  "-j",           "1",       "--simd",
-                                       "portable", "--output-dir", "portable"};
   fs::create_directories(dir_ / "par");
-  fs::create_directories(dir_ / "portable");
   for (int i = 0; i < 4; ++i) {
     const std::string name = "f" + std::to_string(i) + ".srt";
     WriteFile(dir_ / name, kThreeLines);
-    for (auto* args : {&one, &two, &portable}) args->push_back(name);
+    for (auto* args : {&one, &two}) args->push_back(name);
   }
   ASSERT_EQ(RunShell(Cli(one), dir_).exit_code, 0);
   ASSERT_EQ(RunShell(Cli(two), dir_).exit_code, 0);
-  ASSERT_EQ(RunShell(Cli(portable), dir_).exit_code, 0);
   for (int i = 0; i < 4; ++i) {
     for (const char* ext : {".idx", ".sub"}) {
       const std::string name = "f" + std::to_string(i) + ext;
       EXPECT_EQ(ReadFile(dir_ / name), ReadFile(dir_ / "par" / name)) << name;
-      EXPECT_EQ(ReadFile(dir_ / name), ReadFile(dir_ / "portable" / name)) << name;
     }
   }
 }
@@ -292,9 +288,9 @@ TEST_F(CliTest, DecodedBitmapEqualsTheRenderedBand) {
   TSubtitleLine line;
   line.Blocks = {TTextBlock{
       {{TTextSpan{"Quilldeck Ag", 0}}, {TTextSpan{"second", kStyleItalic}, TTextSpan{" row", 0}}}}};
-  TextEngine engine;
+  Renderer renderer;
   TLinePicture picture;
-  RenderSubtitleLine(engine, line, LinePlacement::kBlocks, settings, picture);
+  RenderSubtitleLine(renderer, line, LinePlacement::kBlocks, settings, picture);
   const DrawingColors colors = DrawingColorsOf(settings);
   int differences = 0, text_pixels = 0;
   for (int y = 0; y < picture.Height; ++y) {

@@ -76,9 +76,13 @@ quilldeck::TSubtitleLine ReadLine(std::string_view text) {
   return line;
 }
 
+quilldeck::Renderer& TheRenderer() {
+  static quilldeck::Renderer renderer;
+  return renderer;
+}
+
 quilldeck::TextEngine& Engine() {
-  static quilldeck::TextEngine engine;
-  return engine;
+  return TheRenderer().Engine();
 }
 
 TLinePicture PictureOf(const quilldeck::TLineLayers& layers) {
@@ -108,12 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int height = quilldeck::FrameHeightForFps(settings.FpsText());
 
   quilldeck::TBlockLayout layout;
-  const quilldeck::TLayoutCheck check = quilldeck::LayOutBlocks(Engine(), line, settings, height, layout);
+  const quilldeck::TLayoutCheck check =
+      quilldeck::LayOutBlocks(TheRenderer(), line, settings, height, layout);
   TLinePicture picture;
   if (check.Problem != quilldeck::LayoutProblem::kNone) {
     bool refused = false;
     try {
-      quilldeck::RenderSubtitleLine(Engine(), line, quilldeck::LinePlacement::kBlocks, settings, picture);
+      quilldeck::RenderSubtitleLine(TheRenderer(), line, quilldeck::LinePlacement::kBlocks, settings,
+                                    picture);
     } catch (const quilldeck::InputError&) {
       refused = true;
     }
@@ -127,14 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QD_FUZZ_CHECK(row.Width <= quilldeck::kMaxRowWidth);
   }
 
-  quilldeck::RenderSubtitleLine(Engine(), line, quilldeck::LinePlacement::kBlocks, settings, picture);
+  quilldeck::RenderSubtitleLine(TheRenderer(), line, quilldeck::LinePlacement::kBlocks, settings, picture);
   quilldeck::TLineLayers layers;
-  quilldeck::RenderSubtitleLayers(Engine(), line, quilldeck::LinePlacement::kBlocks, settings, layers);
+  quilldeck::RenderSubtitleLayers(TheRenderer(), line, quilldeck::LinePlacement::kBlocks, settings, layers);
   QD_FUZZ_CHECK(PictureOf(layers).Pixels == picture.Pixels);
   QD_FUZZ_CHECK(layers.BandTop == picture.BandTop && layers.BandHeight == picture.BandHeight);
   if (text.size() <= kMaxOracleTextBytes && settings.FontSize <= kMaxOracleFontSize) {
     TLinePicture reference;
-    quilldeck::RenderSubtitleLine(Engine(), line, quilldeck::LinePlacement::kBlocks, settings, reference,
+    quilldeck::RenderSubtitleLine(TheRenderer(), line, quilldeck::LinePlacement::kBlocks, settings, reference,
                                   quilldeck::RenderMode::kRepeatedDraws);
     QD_FUZZ_CHECK(reference.Pixels == picture.Pixels);
   }

@@ -246,9 +246,13 @@ void CheckPixels(const TLinePicture& picture, const quilldeck::DrawingColors& co
   }
 }
 
+quilldeck::Renderer& TheRenderer() {
+  static quilldeck::Renderer renderer;
+  return renderer;
+}
+
 quilldeck::TextEngine& Engine() {
-  static quilldeck::TextEngine engine;
-  return engine;
+  return TheRenderer().Engine();
 }
 
 }  // namespace
@@ -265,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       split == std::string_view::npos ? std::string_view() : text.substr(split + 1);
 
   TLinePicture picture;
-  quilldeck::RenderSubtitleLine(Engine(), text1, text2, settings, picture);
+  quilldeck::RenderSubtitleLine(TheRenderer(), text1, text2, settings, picture);
   const int height = quilldeck::FrameHeightForFps(settings.FpsText());
   QD_FUZZ_CHECK(picture.Width == quilldeck::kFrameWidth && picture.Height == height);
   QD_FUZZ_CHECK(picture.Pixels.size() == static_cast<size_t>(picture.Width) * picture.Height);
@@ -276,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.size() <= kMaxOracleTextBytes && settings.FontSize <= kMaxOracleFontSize && (data[0] & 1)) {
     // The dilation renderer must match the literal repeated drawing pixel for pixel.
     TLinePicture reference;
-    quilldeck::RenderSubtitleLine(Engine(), text1, text2, settings, reference,
+    quilldeck::RenderSubtitleLine(TheRenderer(), text1, text2, settings, reference,
                                   quilldeck::RenderMode::kRepeatedDraws);
     QD_FUZZ_CHECK(reference.Pixels == picture.Pixels);
     QD_FUZZ_CHECK(reference.BandTop == picture.BandTop && reference.BandHeight == picture.BandHeight);

@@ -222,7 +222,7 @@ void MainWindowTest::PreviewShowsTheClickedRowWithTheOutputsRenderer() {
   QVERIFY(form_->PreviewImage() != first);
   // The rows as the output renders them, laid over the background wherever they are not key blue.
   const TLinePicture rendered =
-      RenderSubtitleLine(form_->Session().Engine(), "Second", "row", form_->Settings());
+      RenderSubtitleLine(form_->Session().LineRenderer(), "Second", "row", form_->Settings());
   const QImage background = PreviewBackground(form_->Settings());
   const QImage& preview = form_->PreviewImage();
   bool any_text = false;
@@ -327,7 +327,7 @@ void MainWindowTest::DvdOptionsReachPreviewOutputAndSettingsFile() {
   QVERIFY(qAbs(shown.width() * 9 - shown.height() * 16) <= 16);
   // The frame under the preview holds the rows exactly as the output squeezes them.
   const TLinePicture rendered =
-      RenderSubtitleLine(form_->Session().Engine(), "Squeezed text", "", form_->Settings());
+      RenderSubtitleLine(form_->Session().LineRenderer(), "Squeezed text", "", form_->Settings());
   int text_pixels = 0;
   for (int y = 0; y < rendered.Height; ++y) {
     for (int x = 0; x < rendered.Width; ++x) {

@@ -138,7 +138,7 @@ void MainWindowTest::ShortcutsAreNamedInTheTooltipsAndWorkEveryTime() {
   WriteSrt(Path("long.srt"), {{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}, {"5", ""}});
   Load(Path("long.srt"));
   int lines = 0;
-  form_->Session().OnLineRendered = [&](const TLinePicture&) {
+  form_->Session().OnLineRendered = [&](const TSubtitleLine&, const TLinePicture&) {
     if (++lines == 2) QTest::keyClick(form_.get(), Qt::Key_G, Qt::ControlModifier);
   };
   rec_->Clear();

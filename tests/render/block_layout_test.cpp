@@ -20,6 +20,7 @@ namespace {
 
 using test::RenderSettings;
 using test::SharedEngine;
+using test::SharedRenderer;
 
 constexpr int kPal = 576;
 
@@ -47,7 +48,7 @@ TBlockLayout LayOut(TSubtitleLine&& line, const ConversionSettings& s) = delete;
 TBlockLayout LayOut(const TSubtitleLine& line, const ConversionSettings& s,
                     LayoutProblem want = LayoutProblem::kNone) {
   TBlockLayout layout;
-  const TLayoutCheck check = LayOutBlocks(SharedEngine(), line, s, kPal, layout);
+  const TLayoutCheck check = LayOutBlocks(SharedRenderer(), line, s, kPal, layout);
   EXPECT_EQ(check.Problem, want) << check.Row;
   return layout;
 }
@@ -135,7 +136,7 @@ TEST(LayOutBlocks, ARowTooWideIsWrappedIntoBalancedRowsOnlyWithWrappingOn) {
   const TSubtitleLine line = LineOf({Block({kLongRow})});
   s.WrapRows = false;
   TBlockLayout layout;
-  TLayoutCheck check = LayOutBlocks(SharedEngine(), line, s, kPal, layout);
+  TLayoutCheck check = LayOutBlocks(SharedRenderer(), line, s, kPal, layout);
   EXPECT_EQ(check.Problem, LayoutProblem::kRowTooWide);
   EXPECT_EQ(check.Row, kLongRow);
 
@@ -177,9 +178,9 @@ TEST(LayOutBlocks, ALayoutReusedFromLineToLineEqualsAFreshOne) {
   };
   TBlockLayout reused;
   for (const TSubtitleLine* line : lines) {
-    const TLayoutCheck check = LayOutBlocks(SharedEngine(), *line, s, kPal, reused);
+    const TLayoutCheck check = LayOutBlocks(SharedRenderer(), *line, s, kPal, reused);
     TBlockLayout fresh;
-    const TLayoutCheck fresh_check = LayOutBlocks(SharedEngine(), *line, s, kPal, fresh);
+    const TLayoutCheck fresh_check = LayOutBlocks(SharedRenderer(), *line, s, kPal, fresh);
     EXPECT_EQ(check.Problem, fresh_check.Problem);
     EXPECT_EQ(check.Row, fresh_check.Row);
     if (check.Problem == LayoutProblem::kNone) EXPECT_EQ(summary(reused), summary(fresh)) << line->Text1();
@@ -192,14 +193,14 @@ TEST(LayOutBlocks, CutsAWordWiderThanTheFrameAndRefusesCuesTooTall) {
   const std::string word(60, 'W');
   TBlockLayout layout;
   const TSubtitleLine one_long_word = LineOf({Block({"short words and " + word})});
-  TLayoutCheck check = LayOutBlocks(SharedEngine(), one_long_word, s, kPal, layout);
+  TLayoutCheck check = LayOutBlocks(SharedRenderer(), one_long_word, s, kPal, layout);
   EXPECT_EQ(check.Problem, LayoutProblem::kNone);
   EXPECT_EQ(check.Cut, WordCut::kInsideWord);
 
   s.FontSize = 60;
   std::vector<std::string> rows(8, "Row");
   const TSubtitleLine eight_rows = LineOf({Block(rows)});
-  check = LayOutBlocks(SharedEngine(), eight_rows, s, kPal, layout);
+  check = LayOutBlocks(SharedRenderer(), eight_rows, s, kPal, layout);
   EXPECT_EQ(check.Problem, LayoutProblem::kTooTall);
   EXPECT_EQ(check.Rows, 8);
 }
@@ -262,9 +263,9 @@ TEST(LayOutBlocks, PiecesOfARightToLeftRowRunFromTheRight) {
     const std::span<const TRowPiece> pieces = layout.PiecesOf(layout.Rows[0]);
     ASSERT_EQ(pieces.size(), 2u);
     const int first_width =
-        std::abs(StyledEngine(SharedEngine(), s, pieces[0].Style).Measure(pieces[0].Text).Width);
+        std::abs(SharedRenderer().StyledEngine(s, pieces[0].Style).Measure(pieces[0].Text).Width);
     const int second_width =
-        std::abs(StyledEngine(SharedEngine(), s, pieces[1].Style).Measure(pieces[1].Text).Width);
+        std::abs(SharedRenderer().StyledEngine(s, pieces[1].Style).Measure(pieces[1].Text).Width);
     if (hebrew) {
       EXPECT_EQ(pieces[1].X, 0);
       EXPECT_EQ(pieces[0].X, second_width);
@@ -288,19 +289,19 @@ TEST(CheckLineLayout, RefusesWhatTheRunCannotDrawAndNamesTheLine) {
   line.SourceLine = 41;
   Recorder feedback;
   JobFlags flags;
-  CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 7);
+  CheckLineLayout(SharedRenderer(), s, flags, feedback, line, LinePlacement::kBlocks, 7);
   EXPECT_FALSE(flags.WidthCheckPassed);
   ASSERT_EQ(feedback.messages.size(), 1u);
   EXPECT_NE(feedback.messages[0].find("Subtitle 7 (line 41 of the file) has 8 rows"), std::string::npos);
   TLinePicture picture;
-  EXPECT_THROW(RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture), InputError);
+  EXPECT_THROW(RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, picture), InputError);
 
   s.FontSize = 20;
   s.WrapRows = true;
   line = LineOf({Block({kLongRow})});
-  CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
+  CheckLineLayout(SharedRenderer(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
   EXPECT_TRUE(flags.WidthCheckPassed);
-  EXPECT_NO_THROW(RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture));
+  EXPECT_NO_THROW(RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, picture));
 }
 
 // With wrapping on nothing is refused for width: words joined by no-break spaces break at those spaces,
@@ -337,12 +338,12 @@ TEST(CheckLineLayout, AWordWiderThanTheFrameIsBrokenWithAWarning) {
     TSubtitleLine line = LineOf({Block({c.row})});
     line.SourceLine = 13;
     JobFlags flags;
-    CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
+    CheckLineLayout(SharedRenderer(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
     EXPECT_FALSE(flags.WidthCheckPassed) << "refused without wrapping";
     feedback.said.clear();
 
     s.WrapRows = true;
-    CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
+    CheckLineLayout(SharedRenderer(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
     EXPECT_TRUE(flags.WidthCheckPassed);
     EXPECT_EQ(feedback.said.rfind("movie.srt:13: ", 0), 0u) << feedback.said;
     EXPECT_NE(feedback.said.find(c.warning), std::string::npos) << feedback.said;
@@ -366,7 +367,7 @@ TEST(CheckLineLayout, AWordWiderThanTheFrameIsBrokenWithAWarning) {
     std::erase(drawn, ' ');
     EXPECT_EQ(drawn, expected);
     TLinePicture picture;
-    EXPECT_NO_THROW(RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture));
+    EXPECT_NO_THROW(RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, picture));
   }
 }
 
@@ -413,7 +414,7 @@ TEST(DrawBlocks, AFourRowCueShowsFourRowsOfTextInsideTheBand) {
   const ConversionSettings s = RenderSettings();
   const TLinePicture picture = [&] {
     TLinePicture p;
-    RenderSubtitleLine(SharedEngine(), LineOf({Block({"Hollow", "Hills", "Hold", "Light"})}),
+    RenderSubtitleLine(SharedRenderer(), LineOf({Block({"Hollow", "Hills", "Hold", "Light"})}),
                        LinePlacement::kBlocks, s, p);
     return p;
   }();
@@ -429,7 +430,7 @@ TEST(DrawBlocks, AnItalicSpanIsDrawnSlantedAndAnUprightOneIsNot) {
   const Pixel text = PixelFromColor(s.ColorText.Selected());
   auto lean = [&](int style) {
     TLinePicture picture;
-    RenderSubtitleLine(SharedEngine(), LineOf({StyledBlock({TTextSpan{"lllll", style}})}),
+    RenderSubtitleLine(SharedRenderer(), LineOf({StyledBlock({TTextSpan{"lllll", style}})}),
                        LinePlacement::kBlocks, s, picture);
     const auto runs = TextRowRuns(picture, text);
     EXPECT_EQ(runs.size(), 1u);
@@ -456,7 +457,7 @@ TEST(DrawBlocks, A16By9RowIsSqueezedAsAWholeAndStaysCentred) {
   auto columns = [&](bool anamorphic) {
     s.Anamorphic = anamorphic;
     TLinePicture picture;
-    RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture);
+    RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, picture);
     int left = picture.Width, right = -1;
     for (int y = 0; y < picture.Height; ++y) {
       for (int x = 0; x < picture.Width; ++x) {
@@ -487,11 +488,11 @@ TEST(DrawBlocks, StyledPiecesRingsAndAllThreePathsAgree) {
       Block({"Below, in the ordinary place"}),
   });
   TLinePicture dilated, repeated;
-  RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, dilated, RenderMode::kDilation);
-  RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, repeated, RenderMode::kRepeatedDraws);
+  RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, dilated, RenderMode::kDilation);
+  RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, repeated, RenderMode::kRepeatedDraws);
   EXPECT_TRUE(dilated.Pixels == repeated.Pixels);
   TLineLayers layers;
-  RenderSubtitleLayers(SharedEngine(), line, LinePlacement::kBlocks, s, layers);
+  RenderSubtitleLayers(SharedRenderer(), line, LinePlacement::kBlocks, s, layers);
   EXPECT_TRUE(PictureOf(layers).Pixels == dilated.Pixels);
   EXPECT_EQ(layers.BandTop, dilated.BandTop);
   EXPECT_EQ(layers.BandHeight, dilated.BandHeight);

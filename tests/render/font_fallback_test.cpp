@@ -49,12 +49,14 @@ TEST(FontFallback, CharactersTheChosenFaceLacksAreDrawnFromAFaceThatHasThem) {
 }
 
 TEST(FontFallback, TheFaceFoundHoldsTheCharacterAndIsRemembered) {
-  const std::optional<FallbackFace> han = FallbackFaceFor("Arial", false, false, 0x6211);  // 我
+  FallbackFinder finder;
+  const std::optional<FallbackFace> han = finder.FaceFor("Arial", false, false, 0x6211);  // 我
   ASSERT_TRUE(han.has_value());
   EXPECT_FALSE(han->File.empty());
   // Another character of the same script comes from the same face.
-  EXPECT_EQ(FallbackFaceFor("Arial", false, false, 0x4EEC), han);  // 们
-  EXPECT_FALSE(FallbackFaceFor("Arial", false, false, 0x10FFFD).has_value());
+  EXPECT_EQ(finder.FaceFor("Arial", false, false, 0x4EEC), han);  // 们
+  EXPECT_FALSE(finder.FaceFor("Arial", false, false, 0x10FFFD).has_value());
+  EXPECT_FALSE(finder.FaceFor("Arial", false, false, 0x10FFFD).has_value());  // remembered as missing
 }
 
 // A row mixing the chosen face and a fallback face keeps one baseline and the selected face's line

@@ -44,7 +44,7 @@ TSubtitleLine Line(std::string text1, std::string text2 = {}) {
 TEST(HdRenderer, SmoothTextInsideItsOutline) {
   THdRenderer renderer(1920, 1080);
   TCoveragePicture picture;
-  renderer.Render(test::SharedEngine(), Line("Smooth edges", "at 1080 lines"), LinePlacement::kTwoRows,
+  renderer.Render(test::SharedRenderer(), Line("Smooth edges", "at 1080 lines"), LinePlacement::kTwoRows,
                   test::RenderSettings(), picture);
   ASSERT_EQ(picture.Blocks.size(), 1u);
   const TCoverageBlock& b = picture.Blocks[0];
@@ -73,8 +73,8 @@ TEST(HdRenderer, SizesScaleWithTheFrameHeight) {
   THdRenderer dvd(720, 576);
   THdRenderer hd(1920, 1080);
   const TSubtitleLine line = Line("Scaled with the frame");
-  dvd.Render(test::SharedEngine(), line, LinePlacement::kTwoRows, test::RenderSettings(), small);
-  hd.Render(test::SharedEngine(), line, LinePlacement::kTwoRows, test::RenderSettings(), large);
+  dvd.Render(test::SharedRenderer(), line, LinePlacement::kTwoRows, test::RenderSettings(), small);
+  hd.Render(test::SharedRenderer(), line, LinePlacement::kTwoRows, test::RenderSettings(), large);
   ASSERT_EQ(small.Blocks.size(), 1u);
   ASSERT_EQ(large.Blocks.size(), 1u);
   const double scale = 1080.0 / 576;
@@ -89,7 +89,7 @@ TEST(HdRenderer, SizesScaleWithTheFrameHeight) {
 TEST(HdRenderer, BlankLinesDrawNothing) {
   THdRenderer renderer(1920, 1080);
   TCoveragePicture picture;
-  renderer.Render(test::SharedEngine(), Line(" ", ""), LinePlacement::kTwoRows, test::RenderSettings(),
+  renderer.Render(test::SharedRenderer(), Line(" ", ""), LinePlacement::kTwoRows, test::RenderSettings(),
                   picture);
   EXPECT_TRUE(picture.Blocks.empty());
 }

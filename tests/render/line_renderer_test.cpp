@@ -13,6 +13,7 @@ namespace quilldeck {
 namespace {
 
 using test::SharedEngine;
+using test::SharedRenderer;
 
 const Pixel kBlue = PixelFromColor(kKeyBlue);
 
@@ -106,7 +107,7 @@ TEST(DrawRows, RingsFollowTheSquareDistanceRuleOverABackground) {
     TLineLayout layout;
     layout.Row1X = c.x;
     layout.Row1Y = c.y;
-    DrawRows(SharedEngine(), after, c.text, "", layout, s);
+    DrawRows(SharedRenderer(), after, c.text, "", layout, s);
     const BitMask glyphs = GlyphPixels(s, c.text, c.x, c.y, 576);
     ExpectRingRule(before, after, glyphs, c.reach, ColorsOf(s));
   }
@@ -122,7 +123,7 @@ TEST(DrawRows, UnderlineRingHasSquareCorners) {
   TLineLayout layout;
   layout.Row1X = 200;
   layout.Row1Y = 100;
-  DrawRows(SharedEngine(), picture, "    ", "", layout, s);
+  DrawRows(SharedRenderer(), picture, "    ", "", layout, s);
   const Colors c = ColorsOf(s);
   // Each corner of the ring: the outline reaches the diagonal pixel 4 away, the antialias ring the one
   // 1 away, and nothing lies 5 away.
@@ -151,7 +152,7 @@ TEST(DrawRows, NoOutlineEntryDrawsOnlyTheAntialiasRing) {
   TLineLayout layout;
   layout.Row1X = 40;
   layout.Row1Y = 40;
-  DrawRows(SharedEngine(), after, "Crete", "", layout, s);
+  DrawRows(SharedRenderer(), after, "Crete", "", layout, s);
   ExpectRingRule(before, after, GlyphPixels(s, "Crete", 40, 40, 576), 1, ColorsOf(s));
 }
 
@@ -204,9 +205,9 @@ TEST(RenderSubtitleLine, DilationMatchesRepeatedDrawing) {
     s.SetOffset(c.offset);
     s.SelectAlign(c.align);
     s.SelectFps(c.fps);
-    const TLinePicture fast = RenderSubtitleLine(SharedEngine(), c.text1, c.text2, s);
+    const TLinePicture fast = RenderSubtitleLine(SharedRenderer(), c.text1, c.text2, s);
     const TLinePicture slow =
-        RenderSubtitleLine(SharedEngine(), c.text1, c.text2, s, RenderMode::kRepeatedDraws);
+        RenderSubtitleLine(SharedRenderer(), c.text1, c.text2, s, RenderMode::kRepeatedDraws);
     ASSERT_EQ(fast.Height, FrameHeightForFps(s.FpsText()));
     ASSERT_EQ(fast.Width, kFrameWidth);
     EXPECT_EQ(fast.BandTop, slow.BandTop);
@@ -227,7 +228,7 @@ TEST(RenderSubtitleLine, LaterRowRingsCoverTheFirstRowsText) {
   // Rows pulled 10 rows into each other: the second row's rings are painted over the first row's text.
   ConversionSettings s = test::RenderSettings();
   s.SetOffsetOr(10);
-  const TLinePicture picture = RenderSubtitleLine(SharedEngine(), "gjpqy", "HHHHH", s);
+  const TLinePicture picture = RenderSubtitleLine(SharedRenderer(), "gjpqy", "HHHHH", s);
   SharedEngine().SelectFont(SubtitleFont(s));
   const TextExtent e1 = SharedEngine().Measure("gjpqy");
   const TextExtent e2 = SharedEngine().Measure("HHHHH");
@@ -252,9 +253,9 @@ TEST(RenderSubtitleLine, LaterRowRingsCoverTheFirstRowsText) {
 TEST(RenderSubtitleLine, ReusedPictureIsRedrawnFromScratch) {
   ConversionSettings s = test::RenderSettings();
   TLinePicture reused;
-  RenderSubtitleLine(SharedEngine(), "A first, long line of text", "with a second row", s, reused);
-  RenderSubtitleLine(SharedEngine(), "Short", "", s, reused);
-  const TLinePicture fresh = RenderSubtitleLine(SharedEngine(), "Short", "", s);
+  RenderSubtitleLine(SharedRenderer(), "A first, long line of text", "with a second row", s, reused);
+  RenderSubtitleLine(SharedRenderer(), "Short", "", s, reused);
+  const TLinePicture fresh = RenderSubtitleLine(SharedRenderer(), "Short", "", s);
   EXPECT_EQ(reused.Pixels, fresh.Pixels);
   EXPECT_EQ(reused.BandTop, fresh.BandTop);
   EXPECT_EQ(reused.BandHeight, fresh.BandHeight);
@@ -293,7 +294,7 @@ TEST(RenderSubtitleLine, OddInputStillGivesAFourColourFrame) {
     s.FontName = c.font;
     s.FontSize = c.size;
     TLinePicture picture;
-    ASSERT_NO_THROW(RenderSubtitleLine(SharedEngine(), c.text1, c.text2, s, picture));
+    ASSERT_NO_THROW(RenderSubtitleLine(SharedRenderer(), c.text1, c.text2, s, picture));
     const Colors colors = ColorsOf(s);
     for (const Pixel p : picture.Pixels) {
       ASSERT_TRUE(p == kBlue || p == colors.text || p == colors.outline || p == colors.antialias);
@@ -327,9 +328,9 @@ TEST(RenderSubtitleLine, AnamorphicSqueezesTheTextButNotTheRings) {
     ConversionSettings s = test::RenderSettings();
     s.SelectAlign(c.align);
     const Colors colors = ColorsOf(s);
-    const TLinePicture wide = RenderSubtitleLine(SharedEngine(), c.text1, c.text2, s);
+    const TLinePicture wide = RenderSubtitleLine(SharedRenderer(), c.text1, c.text2, s);
     s.Anamorphic = true;
-    const TLinePicture narrow = RenderSubtitleLine(SharedEngine(), c.text1, c.text2, s);
+    const TLinePicture narrow = RenderSubtitleLine(SharedRenderer(), c.text1, c.text2, s);
 
     const PixelRect wide_ink = ink_of(wide, colors.text);
     const PixelRect narrow_ink = ink_of(narrow, colors.text);
@@ -420,9 +421,9 @@ TEST(RenderSubtitleLine, BandHoldsEveryInkedRowAtAnyOverlap) {
       s.SelectOutlineWidth(0);  // "2"
       s.SetOffsetOr(overlap);
       TLinePicture picture;
-      RenderSubtitleLine(SharedEngine(), form.line, form.placement, s, picture);
+      RenderSubtitleLine(test::SharedRenderer(), form.line, form.placement, s, picture);
       TLineLayers layers;
-      RenderSubtitleLayers(SharedEngine(), form.line, form.placement, s, layers);
+      RenderSubtitleLayers(test::SharedRenderer(), form.line, form.placement, s, layers);
       EXPECT_EQ(layers.BandTop, picture.BandTop);
       EXPECT_EQ(layers.BandHeight, picture.BandHeight);
       EXPECT_EQ(picture.BandTop % 2, 0);

@@ -10,9 +10,16 @@
 namespace quilldeck {
 namespace {
 
+// One breaker for every row, as a renderer keeps one.
+LineBreaker& Breaker() {
+  static LineBreaker breaker;
+  return breaker;
+}
+
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
-  for (const TWrapToken& t : WrapTokens(text)) words.emplace_back(text.substr(t.Begin, t.End - t.Begin));
+  for (const TWrapToken& t : WrapTokens(text, Breaker()))
+    words.emplace_back(text.substr(t.Begin, t.End - t.Begin));
   return words;
 }
 
@@ -42,7 +49,7 @@ TEST(WrapTokens, BreaksAtSpacesAndBetweenCharactersOfScriptsWithoutSpaces) {
 
 TEST(WrapTokens, GapsCoverTheBlanksBetweenWords) {
   const std::string text = "a  bc d";
-  const std::vector<TWrapToken> tokens = WrapTokens(text);
+  const std::vector<TWrapToken> tokens = WrapTokens(text, Breaker());
   ASSERT_EQ(tokens.size(), 3u);
   EXPECT_EQ(text.substr(tokens[0].End, tokens[0].GapEnd - tokens[0].End), "  ");
   EXPECT_EQ(tokens[0].GapEnd, tokens[1].Begin);

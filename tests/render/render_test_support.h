@@ -1,4 +1,4 @@
-// Helpers shared by the render tests: one text engine for the whole test program (fonts are opened
+// Helpers shared by the render tests: one renderer for the whole test program (fonts are opened
 // once), settings with three distinct colours, and pixel sets of a picture.
 #pragma once
 
@@ -7,13 +7,18 @@
 #include "job/conversion_settings.h"
 #include "render/bit_mask.h"
 #include "render/line_picture.h"
+#include "render/renderer.h"
 #include "render/text_engine.h"
 
 namespace quilldeck::test {
 
+inline Renderer& SharedRenderer() {
+  static Renderer renderer;
+  return renderer;
+}
+
 inline TextEngine& SharedEngine() {
-  static TextEngine engine;
-  return engine;
+  return SharedRenderer().Engine();
 }
 
 // PAL, white text, black outline, grey antialias (the defaults' colours), Arial 20, outline "4".

@@ -152,16 +152,14 @@ TEST(TextEngineMeasure, WordAtATimeShapingDrawsAsWholeRows) {
       words.SelectFont(Font(name, 30, style));
       whole.SelectFont(Font(name, 30, style));
       measured.SelectFont(Font(name, 30, style));
+      measured.SetMeasuringOnly(true);
       whole.ShapeWholeRows(true);
       for (int pass = 0; pass < 2; ++pass) {  // the second pass takes every word from the cache
         for (const std::string& row : rows) {
           SCOPED_TRACE(testing::Message() << name << " style " << style << " \"" << row << "\"");
           const int width = whole.Measure(row).Width;
           ASSERT_EQ(words.Measure(row).Width, width);
-          {
-            const TextEngine::MeasuringOnly measuring;
-            ASSERT_EQ(measured.Measure(row).Width, width);
-          }
+          ASSERT_EQ(measured.Measure(row).Width, width);
           const PixelRect clip{-2000, -2000, 4000, 4000};
           BitMask from_words, from_whole;
           words.RowCoverage(row, 3, 5, clip, 0, from_words);

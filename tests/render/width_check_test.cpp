@@ -11,6 +11,7 @@ namespace quilldeck {
 namespace {
 
 using test::SharedEngine;
+using test::SharedRenderer;
 
 // Records what the check tells the user, in order.
 class RecordingFeedback : public UserFeedback {
@@ -110,7 +111,7 @@ TEST(CheckSubtitleWidths, ReportsOnlyTheFirstOffendingLine) {
   const TSubtitle subtitle = SubtitleOf({{kFits, ""}, {"ok", kTooWide}, {kTooWide, "later"}});
   JobFlags flags;
   RecordingFeedback feedback;
-  EXPECT_EQ(CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback),
+  EXPECT_EQ(CheckSubtitleWidths(SharedRenderer(), settings, subtitle, flags, feedback),
             WidthCheckResult::kRefusedAfterLoad);
   EXPECT_EQ(feedback.events, (std::vector<std::string>{TooLong("ok", kTooWide, kLoadEnding)}));
   EXPECT_FALSE(flags.WidthCheckPassed);
@@ -119,7 +120,7 @@ TEST(CheckSubtitleWidths, ReportsOnlyTheFirstOffendingLine) {
   // A failing re-check leaves SubtitleReady set.
   flags.SubtitleReady = true;
   feedback.events.clear();
-  EXPECT_EQ(CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback),
+  EXPECT_EQ(CheckSubtitleWidths(SharedRenderer(), settings, subtitle, flags, feedback),
             WidthCheckResult::kRefusedAfterChange);
   EXPECT_EQ(feedback.events, (std::vector<std::string>{TooLong("ok", kTooWide, kRecheckEnding)}));
   EXPECT_TRUE(flags.SubtitleReady);
@@ -133,7 +134,7 @@ TEST(CheckSubtitleWidths, SuccessAcceptsTheFile) {
     JobFlags flags;
     flags.CommandLineMode = command_line;
     RecordingFeedback feedback;
-    EXPECT_EQ(CheckSubtitleWidths(SharedEngine(), settings, subtitle, flags, feedback),
+    EXPECT_EQ(CheckSubtitleWidths(SharedRenderer(), settings, subtitle, flags, feedback),
               WidthCheckResult::kAccepted);
     std::vector<std::string> want;
     if (!command_line) want.push_back(kAccepted);
@@ -147,7 +148,7 @@ TEST(CheckSubtitleWidths, EmptySubtitleChangesNothing) {
   const ConversionSettings settings = test::RenderSettings();
   JobFlags flags;
   RecordingFeedback feedback;
-  EXPECT_EQ(CheckSubtitleWidths(SharedEngine(), settings, TSubtitle{}, flags, feedback),
+  EXPECT_EQ(CheckSubtitleWidths(SharedRenderer(), settings, TSubtitle{}, flags, feedback),
             WidthCheckResult::kNothingChecked);
   EXPECT_TRUE(feedback.events.empty());
   EXPECT_FALSE(flags.WidthCheckPassed);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "job/errors.h"
-#include "render/text_engine.h"
+#include "render/renderer.h"
 #include "test_bytes.h"
 #include "vobsub/index_file.h"
 #include "vobsub/merged_pair.h"
@@ -202,7 +202,7 @@ class MergedPairTest : public ::testing::Test {
   fs::path dir_;
   ConversionSettings settings_;
   SilentFeedback feedback_;
-  TextEngine engine_;
+  Renderer renderer_;
 };
 
 TEST_F(MergedPairTest, StreamsInTheirSectionsAndSubStreamsUnitsInTimeOrder) {
@@ -214,7 +214,7 @@ TEST_F(MergedPairTest, StreamsInTheirSectionsAndSubStreamsUnitsInTimeOrder) {
   };
   const std::string base = (dir_ / "both").string();
   settings_.PaletteFile = true;
-  EXPECT_EQ(WriteMergedPair(settings_, sources, base, feedback_, engine_), base + ".idx");
+  EXPECT_EQ(WriteMergedPair(settings_, sources, base, feedback_, renderer_), base + ".idx");
 
   const std::string idx = Read(base + ".idx");
   const size_t s0 = idx.find("id: en, index: 0\r\n");
@@ -263,22 +263,22 @@ TEST_F(MergedPairTest, StreamsInTheirSectionsAndSubStreamsUnitsInTimeOrder) {
 TEST_F(MergedPairTest, RefusesTooManyStreamsAndOutputsOverInputs) {
   const std::string one = Srt("one.srt", {{1, 2}});
   std::vector<StreamSource> many(kMaxSubPictureStreams + 1, StreamSource{one, -1, false});
-  EXPECT_THROW(WriteMergedPair(settings_, many, (dir_ / "many").string(), feedback_, engine_), InputError);
+  EXPECT_THROW(WriteMergedPair(settings_, many, (dir_ / "many").string(), feedback_, renderer_), InputError);
   EXPECT_FALSE(fs::exists(dir_ / "many.idx"));
   many.resize(kMaxSubPictureStreams);
-  EXPECT_NO_THROW(WriteMergedPair(settings_, many, (dir_ / "many").string(), feedback_, engine_));
+  EXPECT_NO_THROW(WriteMergedPair(settings_, many, (dir_ / "many").string(), feedback_, renderer_));
 
   // A frame-based subtitle named like the pair's .sub is never overwritten.
   const std::string frames = (dir_ / "film.sub").string();
   std::ofstream(frames, std::ios::binary) << "{25}{50}Hello\n";
   const std::vector<StreamSource> over = {{frames, -1, false}};
-  EXPECT_THROW(WriteMergedPair(settings_, over, (dir_ / "film").string(), feedback_, engine_), InputError);
+  EXPECT_THROW(WriteMergedPair(settings_, over, (dir_ / "film").string(), feedback_, renderer_), InputError);
   EXPECT_EQ(Read(frames), "{25}{50}Hello\n");
 
   // A missing file names itself.
   const std::vector<StreamSource> missing = {{one, -1, false}, {(dir_ / "nope.srt").string(), -1, false}};
   try {
-    WriteMergedPair(settings_, missing, (dir_ / "x").string(), feedback_, engine_);
+    WriteMergedPair(settings_, missing, (dir_ / "x").string(), feedback_, renderer_);
     ADD_FAILURE() << "no error";
   } catch (const FileError& e) {
     EXPECT_NE(std::string(e.what()).find("nope.srt"), std::string::npos);
@@ -289,7 +289,7 @@ TEST_F(MergedPairTest, RefusesTooManyStreamsAndOutputsOverInputs) {
   const std::string garbage = (dir_ / "garbage.srt").string();
   std::ofstream(garbage, std::ios::binary) << "not a subtitle\n";
   const std::vector<StreamSource> bad = {{one, -1, false}, {garbage, -1, false}};
-  EXPECT_THROW(WriteMergedPair(settings_, bad, (dir_ / "y").string(), feedback_, engine_), InputError);
+  EXPECT_THROW(WriteMergedPair(settings_, bad, (dir_ / "y").string(), feedback_, renderer_), InputError);
   EXPECT_FALSE(fs::exists(dir_ / "y.idx"));
   EXPECT_FALSE(fs::exists(dir_ / "y.sub"));
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "job/command_line.h"
+#include "vobsub/conversion_driver.h"
 #include "vobsub/conversion_session.h"
 
 namespace fs = std::filesystem;
@@ -120,18 +121,13 @@ const Case kCases[] = {
      0x2fdc59db5d6a83ce},
 };
 
-// The same steps as quilldeck-cli's unattended run.
+// quilldeck-cli's unattended run.
 void RunBatchLine(const CommandLineParameters& params, const fs::path& out_dir) {
   QuietFeedback feedback;
   ConversionSession session(feedback);
   session.Flags.CommandLineMode = true;
   session.OutputDir = out_dir.string();
-  ApplyFirstPortion(params, session.Settings);
-  ASSERT_TRUE(session.LoadSubtitleFile(session.Settings.SubtitleFileName));
-  session.CheckLoadedSubtitle();
-  session.Settings.RefreshColorBoxes();
-  ApplySecondPortion(params, session.Settings);
-  ASSERT_EQ(session.Start(), RunOutcome::kCompleted) << session.LastError();
+  ASSERT_EQ(RunBatchParameters(session, params), BatchOutcome::kCompleted) << session.LastError();
 }
 
 TEST(GoldenOutput, BatchLineWritesTheRecordedBytes) {

@@ -15,6 +15,7 @@
 
 #include "render/line_layers.h"
 #include "render/line_picture.h"
+#include "render/line_renderer.h"
 #include "render/simd/kernels.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/spu_encoder.h"
@@ -64,10 +65,12 @@ std::string FilmText() {
 
 // kPortableLayers: the layer path with the portable code in place of the AVX-512 forms (the same as
 // kLayers on a processor without them).
-enum class Path { kLayers, kPortableLayers, kPicture, kRepeated };
+// kPicture: the picture path, each line's picture also compared with the literal repeated drawing.
+enum class Path { kLayers, kPortableLayers, kPicture };
 
 struct Outputs {
   std::string idx, sub;
+  int unlike_repeated = 0;  // pictures that differ from the repeated drawing's
 };
 
 Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path path) {
@@ -80,8 +83,18 @@ Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path pa
   session.Settings.SubtitleFileName = (dir / "film.srt").string();
   session.OutputDir = out.string();
   int shown = 0;
-  if (path == Path::kPicture) session.OnLineRendered = [&](const TLinePicture&) { ++shown; };
-  if (path == Path::kRepeated) session.Mode = RenderMode::kRepeatedDraws;
+  int unlike_repeated = 0;
+  if (path == Path::kPicture) {
+    session.OnLineRendered = [&](const TSubtitleLine& line, const TLinePicture& drawn) {
+      ++shown;
+      TLinePicture repeated;
+      RenderSubtitleLine(session.LineRenderer(), line, session.CurrentSubtitle()->Placement(),
+                         session.Settings, repeated, RenderMode::kRepeatedDraws);
+      if (repeated.Pixels != drawn.Pixels || repeated.BandTop != drawn.BandTop ||
+          repeated.BandHeight != drawn.BandHeight)
+        ++unlike_repeated;
+    };
+  }
   simd::UsePortableKernels(path == Path::kPortableLayers);
   EXPECT_TRUE(session.LoadSubtitleFile(session.Settings.SubtitleFileName));
   // Rows too wide for the width check are wanted here (they run off the frame's sides), so the run
@@ -91,7 +104,7 @@ Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path pa
   EXPECT_EQ(session.LastOutcome(), RunOutcome::kCompleted) << session.LastError();
   simd::UsePortableKernels(false);
   if (path == Path::kPicture) EXPECT_GT(shown, 0);
-  return {ReadFile(out / "film.idx"), ReadFile(out / "film.sub")};
+  return {ReadFile(out / "film.idx"), ReadFile(out / "film.sub"), unlike_repeated};
 }
 
 TEST(RenderPaths, AllThreeWriteTheSameBytes) {
@@ -148,15 +161,13 @@ TEST(RenderPaths, AllThreeWriteTheSameBytes) {
     const Outputs layers = Convert(dir, s, Path::kLayers);
     const Outputs portable = Convert(dir, s, Path::kPortableLayers);
     const Outputs picture = Convert(dir, s, Path::kPicture);
-    const Outputs repeated = Convert(dir, s, Path::kRepeated);
-    ASSERT_FALSE(layers.sub.empty());
-    EXPECT_EQ(layers.idx, repeated.idx);
-    EXPECT_TRUE(layers.sub == repeated.sub) << "the layer path's .sub differs from the repeated drawing's";
-    EXPECT_EQ(portable.idx, repeated.idx);
-    EXPECT_TRUE(portable.sub == repeated.sub)
-        << "the portable layer path's .sub differs from the repeated drawing's";
-    EXPECT_EQ(picture.idx, repeated.idx);
-    EXPECT_TRUE(picture.sub == repeated.sub) << "the picture path's .sub differs from the repeated drawing's";
+    ASSERT_FALSE(picture.sub.empty());
+    EXPECT_EQ(picture.unlike_repeated, 0) << "pictures differ from the repeated drawing's";
+    EXPECT_EQ(layers.idx, picture.idx);
+    EXPECT_TRUE(layers.sub == picture.sub) << "the layer path's .sub differs from the picture path's";
+    EXPECT_EQ(portable.idx, picture.idx);
+    EXPECT_TRUE(portable.sub == picture.sub)
+        << "the portable layer path's .sub differs from the picture path's";
   }
   fs::remove_all(dir);
 }
