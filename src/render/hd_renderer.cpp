@@ -14,21 +14,6 @@ namespace {
 constexpr int kSub = kCoverageSupersample;
 static_assert(BitMask::kBitsPerWord % kSub == 0, "a mask word must hold whole output pixels");
 
-// Every pixel within one pixel sideways of a set pixel, row by row.
-void GrowSideways(BitMask& mask) {
-  const int words = mask.WordsPerRow();
-  for (int r = 0; r < mask.Area().Height(); ++r) {
-    uint64_t* row = mask.Row(r);
-    uint64_t carry_in = 0;  // the previous word's top bit, as bit 0
-    for (int k = 0; k < words; ++k) {
-      const uint64_t w = row[k];
-      const uint64_t next = k + 1 < words ? row[k + 1] : 0;
-      row[k] = w | (w << 1) | carry_in | (w >> 1) | (next << 63);
-      carry_in = w >> 63;
-    }
-  }
-}
-
 // Adds the number of set bits of each 4-bit group of `w` to the byte sums: groups 0, 2, 4... to the bytes of
 // `even`, groups 1, 3, 5... to those of `odd` (four rows add at most 16 to a byte).
 inline void AddNibbleCounts(uint64_t w, uint64_t& even, uint64_t& odd) {
@@ -48,21 +33,45 @@ int ScaledSize(int size_pt, double factor) {
 
 void DilateDisc(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
   out.ResetLike(in);
-  scratch.ResizeLike(in);
-  std::copy_n(in.Row(0), static_cast<size_t>(in.WordsPerRow()) * in.Area().Height(), scratch.Row(0));
   const int rows = in.Area().Height();
   const int words = in.WordsPerRow();
-  // Row dy away from a pixel is covered as far as w(dy) = floor(sqrt(r^2 - dy^2)) sideways: grow the
-  // rows sideways one pixel at a time and add each row offset whose width has been reached.
-  for (int w = 0; w <= reach; ++w) {
-    if (w > 0) GrowSideways(scratch);
-    for (int dy = -reach; dy <= reach; ++dy) {
-      const int width = static_cast<int>(std::floor(std::sqrt(double(reach * reach - dy * dy)) + 1e-9));
-      if (width != w) continue;
-      for (int r = std::max(0, -dy); r < std::min(rows, rows - dy); ++r) {
-        const uint64_t* from = scratch.Row(r + dy);
-        uint64_t* to = out.Row(r);
-        for (int k = 0; k < words; ++k) to[k] |= from[k];
+  if (rows == 0 || words == 0) return;
+  // Row dy away from a pixel is covered as far as w(dy) = floor(sqrt(r^2 - dy^2)) sideways. Each source
+  // row is grown sideways one pixel at a time in one row of `scratch` and ORed into the rows it reaches
+  // at each width: one pass over the mask, and rows without ink cost nothing (the film's CPU: 2.5 ms a
+  // subtitle before, against the whole mask grown once per width).
+  std::vector<std::vector<int>> offsets_at(static_cast<size_t>(reach) + 1);
+  for (int dy = -reach; dy <= reach; ++dy)
+    offsets_at[static_cast<size_t>(std::floor(std::sqrt(double(reach * reach - dy * dy)) + 1e-9))].push_back(
+        dy);
+  scratch.Reset(PixelRect{in.Area().Left, 0, in.Area().Right, 1});
+  uint64_t* grown = scratch.Row(0);
+  for (int r = 0; r < rows; ++r) {
+    const uint64_t* from = in.Row(r);
+    int first = 0, last = words;  // the words with ink, widened by one on each side as the row grows
+    while (first < words && from[first] == 0) ++first;
+    if (first == words) continue;
+    while (from[last - 1] == 0) --last;
+    first = std::max(0, first - 1);
+    last = std::min(words, last + 1);
+    std::fill_n(grown, words, 0);
+    std::copy(from + first, from + last, grown + first);
+    for (int w = 0; w <= reach; ++w) {
+      if (w > 0) {
+        uint64_t carry_in = first > 0 ? grown[first - 1] >> 63 : 0;
+        for (int k = first; k < last; ++k) {
+          const uint64_t v = grown[k];
+          const uint64_t next = k + 1 < words ? grown[k + 1] : 0;
+          grown[k] = v | (v << 1) | carry_in | (v >> 1) | (next << 63);
+          carry_in = v >> 63;
+        }
+      }
+      // Pixel row r seen from dy rows away: out row r - dy takes it.
+      for (int dy : offsets_at[static_cast<size_t>(w)]) {
+        const int to_row = r - dy;
+        if (to_row < 0 || to_row >= rows) continue;
+        uint64_t* to = out.Row(to_row);
+        for (int k = first; k < last; ++k) to[k] |= grown[k];
       }
     }
   }
