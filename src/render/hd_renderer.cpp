@@ -44,8 +44,8 @@ void DilateDisc(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
   for (int dy = -reach; dy <= reach; ++dy)
     offsets_at[static_cast<size_t>(std::floor(std::sqrt(double(reach * reach - dy * dy)) + 1e-9))].push_back(
         dy);
-  scratch.Reset(PixelRect{in.Area().Left, 0, in.Area().Right, 1});
-  uint64_t* grown = scratch.Row(0);
+  // Two rows of words with a clear word on each side: each growing step reads one and writes the other.
+  scratch.Reset(PixelRect{0, 0, (words + 2) * BitMask::kBitsPerWord, 2});
   for (int r = 0; r < rows; ++r) {
     const uint64_t* from = in.Row(r);
     int first = 0, last = words;  // the words with ink, widened by one on each side as the row grows
@@ -54,17 +54,18 @@ void DilateDisc(const BitMask& in, int reach, BitMask& scratch, BitMask& out) {
     while (from[last - 1] == 0) --last;
     first = std::max(0, first - 1);
     last = std::min(words, last + 1);
-    std::fill_n(grown, words, 0);
+    uint64_t* grown = scratch.Row(0) + 1;
+    uint64_t* next = scratch.Row(1) + 1;
+    std::fill(grown + first - 1, grown + last + 1, 0);
+    std::fill(next + first - 1, next + last + 1, 0);
     std::copy(from + first, from + last, grown + first);
     for (int w = 0; w <= reach; ++w) {
       if (w > 0) {
-        uint64_t carry_in = first > 0 ? grown[first - 1] >> 63 : 0;
         for (int k = first; k < last; ++k) {
           const uint64_t v = grown[k];
-          const uint64_t next = k + 1 < words ? grown[k + 1] : 0;
-          grown[k] = v | (v << 1) | carry_in | (v >> 1) | (next << 63);
-          carry_in = v >> 63;
+          next[k] = v | (v << 1) | (v >> 1) | (grown[k - 1] >> 63) | (grown[k + 1] << 63);
         }
+        std::swap(grown, next);
       }
       // Pixel row r seen from dy rows away: out row r - dy takes it.
       for (int dy : offsets_at[static_cast<size_t>(w)]) {
