@@ -169,6 +169,7 @@ void THdRenderer::DrawGroup(const ConversionSettings& settings, const std::vecto
   const int words = glyphs_.WordsPerRow();
   constexpr int kPixelsPerWord = BitMask::kBitsPerWord / kSub;
   std::vector<uint64_t> fill_sums(static_cast<size_t>(words) * 2), body_sums(fill_sums.size());
+  int x0 = out_w, x1 = 0, y0 = out_h, y1 = 0;  // the rows and columns something covers
   for (int oy = 0; oy < out_h; ++oy) {
     std::fill(fill_sums.begin(), fill_sums.end(), 0);
     std::fill(body_sums.begin(), body_sums.end(), 0);
@@ -181,26 +182,28 @@ void THdRenderer::DrawGroup(const ConversionSettings& settings, const std::vecto
         AddNibbleCounts(b[k], body_sums[2 * k], body_sums[2 * k + 1]);
       }
     }
-    for (int ox = 0; ox < out_w; ++ox) {
-      const int k = ox / kPixelsPerWord, j = ox % kPixelsPerWord;
-      // Even pixels of a word count in the bytes of the first sum, odd ones in the second.
-      const int shift = 8 * (j / 2);
-      const uint64_t f = fill_sums[2 * k + (j & 1)] >> shift & 0xFF;
-      const uint64_t g = body_sums[2 * k + (j & 1)] >> shift & 0xFF;
-      fill[static_cast<size_t>(oy) * out_w + ox] = static_cast<uint8_t>(f * 255 / (kSub * kSub));
-      body[static_cast<size_t>(oy) * out_w + ox] = static_cast<uint8_t>(g * 255 / (kSub * kSub));
+    // Words no outline reaches stay clear; the others also mark the rows and columns something covers.
+    for (int k = 0; k < words; ++k) {
+      const uint64_t body_even = body_sums[2 * k], body_odd = body_sums[2 * k + 1];
+      if ((body_even | body_odd) == 0) continue;
+      const uint64_t fill_even = fill_sums[2 * k], fill_odd = fill_sums[2 * k + 1];
+      const int end = std::min(kPixelsPerWord, out_w - k * kPixelsPerWord);
+      for (int j = 0; j < end; ++j) {
+        // Even pixels of a word count in the bytes of the first sum, odd ones in the second.
+        const int shift = 8 * (j / 2);
+        const uint64_t g = ((j & 1) ? body_odd : body_even) >> shift & 0xFF;
+        if (g == 0) continue;
+        const uint64_t f = ((j & 1) ? fill_odd : fill_even) >> shift & 0xFF;
+        const int ox = k * kPixelsPerWord + j;
+        fill[static_cast<size_t>(oy) * out_w + ox] = static_cast<uint8_t>(f * 255 / (kSub * kSub));
+        body[static_cast<size_t>(oy) * out_w + ox] = static_cast<uint8_t>(g * 255 / (kSub * kSub));
+        x0 = std::min(x0, ox);
+        x1 = std::max(x1, ox + 1);
+        y0 = std::min(y0, oy);
+        y1 = oy + 1;
+      }
     }
   }
-  // Keep only the rows and columns something covers.
-  int x0 = out_w, x1 = 0, y0 = out_h, y1 = 0;
-  for (int y = 0; y < out_h; ++y)
-    for (int x = 0; x < out_w; ++x)
-      if (body[static_cast<size_t>(y) * out_w + x]) {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x + 1);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y + 1);
-      }
   if (x0 >= x1) return;
   block.X = area.Left / kSub + x0;
   block.Y = area.Top / kSub + y0;
