@@ -327,8 +327,10 @@ int Main(int argc, char** argv) {
   CLI::App* convert = app.add_subcommand(
       "convert", "Convert subtitle files into VobSub pairs (or Blu-ray SUP / BDN XML) beside them");
   convert
-      ->add_option("FILE", o.Files,
-                   "SRT, WebVTT or frame-based TXT/SUB subtitle files; - reads standard input (with -o)")
+      ->add_option(
+          "FILE", o.Files,
+          "SRT, WebVTT, frame-based TXT/SUB, MPL2, SubViewer, SSA/ASS, SAMI or TTML subtitle files; - reads "
+          "standard input (with -o)")
       ->required();
   convert->add_option("-o,--output", o.Output,
                       "Name of the pair NAME.idx and NAME.sub: for a single input, or the merged pair");

@@ -164,7 +164,11 @@ std::string ReplaceLastFour(const std::string& file_name, std::string_view endin
 std::string OutputPath(const std::string& subtitle_file, const std::string& output_dir,
                        const std::string& output_stem, std::string_view ending) {
   if (!output_stem.empty()) return output_stem + std::string(ending);
-  std::string name = ReplaceLastFour(subtitle_file, ending);
+  // Longer endings (".ttml", ".dfxp", ".sami") go whole, not only their last four characters.
+  const std::string extension = std::filesystem::path(subtitle_file).extension().string();
+  std::string name = extension.size() > 4 ? subtitle_file.substr(0, subtitle_file.size() - extension.size()) +
+                                                std::string(ending)
+                                          : ReplaceLastFour(subtitle_file, ending);
   if (output_dir.empty()) return name;
   return (std::filesystem::path(output_dir) / std::filesystem::path(name).filename()).string();
 }

@@ -80,7 +80,8 @@ int FpsIndexFromText(std::string_view text);
 std::string ReplaceLastFour(const std::string& file_name, std::string_view ending);
 
 // The name of one output of `subtitle_file`: `output_stem` + `ending` when a stem is given, else the
-// subtitle's name with its ending replaced, moved into `output_dir` when that is not empty.
+// subtitle's name with its ending replaced (its last four characters, or a longer ending such as ".ttml"
+// whole), moved into `output_dir` when that is not empty.
 std::string OutputPath(const std::string& subtitle_file, const std::string& output_dir,
                        const std::string& output_stem, std::string_view ending);
 

@@ -87,6 +87,10 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
   WriteFile(dir_ / "utf16.srt", Utf16Le("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n"));
   WriteFile(dir_ / "norate.txt", "{25}{50}One\n{75}{100}Two\n\n");
   WriteFile(dir_ / "mpl2.srt", "[10][20]Hello\n");
+  WriteFile(dir_ / "script.ass", "[Script Info]\nScriptType: v4.00+\n");
+  WriteFile(dir_ / "sign.ttml",
+            "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"1s\" end=\"2s\">Hi</p>"
+            "<p begin=\"3s\" end=\"4s\">Bye</p></div></body></tt>\n");
   WriteFile(dir_ / "cues.vtt",
             "WEBVTT\n\n00:01.000 --> 00:02.000 line:0\n<v Ann>Hi</v>\n\n00:03.000 --> 00:04.000\nBye\n");
   struct Case {
@@ -123,7 +127,9 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
        "no frame-rate line",
        "norate.idx",
        2},
-      {"MPL2 is named", {"convert", "mpl2.srt"}, 1, "MPL2", "", 0},
+      {"MPL2 by its content", {"convert", "mpl2.srt"}, 0, "", "mpl2.idx", 1},
+      {"TTML, named without its whole ending", {"convert", "sign.ttml"}, 0, "", "sign.idx", 2},
+      {"a script without events", {"convert", "script.ass"}, 1, "holds no Dialogue line", "", 0},
       {"WebVTT", {"convert", "cues.vtt"}, 0, "", "cues.idx", 2},
       {"the exact reader takes no encoding",
        {"convert", "--design-reader", "--encoding", "cp1251", "negative.srt"},
@@ -140,40 +146,15 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* stale : {"negative.idx", "utf16.idx", "norate.idx", "cues.idx"})
+    for (const char* stale : {"negative.idx", "utf16.idx", "norate.idx", "cues.idx", "mpl2.idx", "sign.idx"})
       fs::remove(dir_ / stale);
     const Result r = RunShell(Cli(c.args), dir_);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     if (!c.stderr_has.empty()) EXPECT_NE(r.err.find(c.stderr_has), std::string::npos) << r.err;
     if (!c.idx.empty()) EXPECT_EQ(Timestamps(dir_ / c.idx), c.timestamps);
   }
-  EXPECT_FALSE(fs::exists(dir_ / "mpl2.idx"));
+  EXPECT_FALSE(fs::exists(dir_ / "script.idx"));
   EXPECT_EQ(ReadFile(dir_ / "negative.srt"), kNegative);
-}
-
-// ICU is opened by the runs that need it and by no other: a UTF-8 file whose rows fit starts and ends
-// without it (its start-up is a good part of a short run), a legacy code page or UTF-16 loads it.
-TEST_F(ReaderE2eTest, IcuIsLoadedOnlyForFilesThatNeedIt) {
-  const struct {
-    std::string name;
-    std::string bytes;
-    bool loads_icu;
-  } cases[] = {
-      {"plain.srt",
-       "1\n00:00:01,000 --> 00:00:02,000\nCaf\xC3\xA9 \xCE\xBA\xCE\xB1\xCE\xB9 \xD7\xA9\xD7\x9C\n", false},
-      // Three digits between the dots are no language code.
-      {"film.720.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n", false},
-      {"ru.srt", "1\n00:00:01,000 --> 00:00:02,000\n\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\n", true},
-      {"utf16.srt", Utf16Le("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n"), true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(dir_ / c.name, c.bytes);
-    const Result r = RunShell("env LD_DEBUG=files " + Cli({"convert", c.name}), dir_);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err.find("file=libicuuc.so") != std::string::npos, c.loads_icu) << r.err;
-    EXPECT_EQ(Timestamps(dir_ / fs::path(c.name).replace_extension(".idx")), 1);
-  }
 }
 
 }  // namespace

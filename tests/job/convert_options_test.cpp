@@ -147,6 +147,11 @@ TEST(ConvertOptions, OutputNames) {
   } cases[] = {
       {"beside each input", {"a/x.srt", "b/y.txt"}, "", "", {"a/x.idx", "b/y.idx"}},
       {"into a folder", {"a/x.srt", "b/y.txt"}, "", "out", {"out/x.idx", "out/y.idx"}},
+      {"longer endings go whole",
+       {"a/x.ttml", "y.dfxp", "z.en.sami", "k.smi"},
+       "",
+       "",
+       {"a/x.idx", "y.idx", "z.en.idx", "k.idx"}},
       {"-o without ending", {"film.srt"}, "named", "", {"named.idx"}},
       {"-o with the index ending", {"film.srt"}, "dir/named.idx", "", {"dir/named.idx"}},
       {"-o with the sub ending", {"film.srt"}, "named.sub", "", {"named.idx"}},

@@ -234,12 +234,6 @@ TEST(TolerantReaderTest, OtherFormsAreNamedInTheRefusal) {
     SubtitleForm form;
   };
   const Case cases[] = {
-      {"MPL2", "[10][20]Hello\n[30][40]World\n", SubtitleForm::kMpl2},
-      {"SubViewer header", "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n", SubtitleForm::kSubViewer},
-      {"SubViewer times", "00:00:01.00,00:00:04.00\nHello\n", SubtitleForm::kSubViewer},
-      {"ASS", "\xEF\xBB\xBF[Script Info]\nScriptType: v4.00+\n", SubtitleForm::kSsa},
-      {"SAMI", "<SAMI>\n<BODY>\n", SubtitleForm::kSami},
-      {"TTML", "<?xml version=\"1.0\"?>\n<tt>\n", SubtitleForm::kTtml},
       {"VobSub pictures", std::string_view("\x00\x00\x01\xBA\x44\x00", 6), SubtitleForm::kVobSubPictures},
   };
   for (const Case& c : cases) {
@@ -279,9 +273,18 @@ TEST_F(TolerantLoadTest, FormComesFromTheContentNotTheName) {
   EXPECT_TRUE(feedback_.messages.empty());
 
   const TSubtitle mpl2_as_srt = LoadTolerantFile("film.srt", "[10][20]Hello\n");
-  EXPECT_FALSE(mpl2_as_srt.Loaded());
-  ASSERT_EQ(feedback_.messages.size(), 1u);
-  EXPECT_NE(feedback_.messages[0].find("MPL2"), std::string::npos);
+  EXPECT_TRUE(mpl2_as_srt.Loaded());
+  ASSERT_EQ(mpl2_as_srt.Count(), 1);
+  EXPECT_EQ(mpl2_as_srt.GetLine(1).StartMs, 1000);
+  EXPECT_TRUE(feedback_.messages.empty());
+
+  // A script is handed on whole, for libass to draw.
+  ReadOptions options;
+  const ReadResult script =
+      ReadSubtitleBytes("\xEF\xBB\xBF[Script Info]\nScriptType: v4.00+\n", "film.srt", options);
+  EXPECT_EQ(script.Form, SubtitleForm::kSsa);
+  EXPECT_EQ(script.Script, "[Script Info]\nScriptType: v4.00+\n");
+  EXPECT_EQ(script.Refusal, "");
 }
 
 TEST_F(TolerantLoadTest, WarningsAreShownOnceOrRaisedWhenStrict) {
