@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/cli_bluray.h"
 #include "app/remembered_fonts.h"
+#include "bluray/bluray_output.h"
 #include "cli_feedback.h"
 #include "job/command_line.h"
 #include "job/conversion_settings.h"
@@ -177,7 +177,10 @@ FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::stri
       if (session.Flags.SubtitleReady && job.format != OutputFormat::kVobSub) {
         const auto format =
             job.format == OutputFormat::kSup ? bluray::BlurayFormat::kSup : bluray::BlurayFormat::kBdn;
-        return {true, WriteBlurayOutput(session, format, job.video), ""};
+        return {true,
+                bluray::WriteBlurayOutput(*session.CurrentSubtitle(), session.Settings, format, job.video,
+                                          session.OutputName(""), session.Engine(), session.Feedback()),
+                ""};
       }
       if (session.Flags.SubtitleReady) session.Start();
     }
