@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test demo bench clean fuzz test-sanitize screenshot install deb format format-check
+.PHONY: all deps configure build test demo bench clean fuzz test-sanitize test-fresh screenshot install deb format format-check
 
 all: build
 
@@ -74,6 +74,12 @@ fuzz:
 	  > $(FUZZ_BUILD_DIR).configure.log 2>&1 || { cat $(FUZZ_BUILD_DIR).configure.log; exit 1; }
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(FUZZ_ENTRIES)
 	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# The README's two commands on a new machine: a minimal Debian 12 root (debootstrap, kept in
+# /var/cache/quilldeck between runs) with only git and make added runs `make demo` and `make test` on the
+# committed HEAD. As root; the first run downloads about 1 GB of packages, later runs reuse them.
+test-fresh:
+	@bash scripts/test-fresh.sh HEAD
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own tree.
 # -O1 keeps the sanitized tests fast enough while the stacks stay readable.

@@ -5,9 +5,10 @@ set(CPACK_PACKAGE_NAME quilldeck)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn text subtitles into DVD VobSub subtitles")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Quilldeck reads SRT and frame-based text subtitles and draws each subtitle as a four-colour DVD\n"
-    "sub-picture, written as a VobSub .idx/.sub pair that players and Matroska muxers read. The window\n"
-    "shows every line over a PAL or NTSC picture; quilldeck-cli converts many files for scripts.")
+    "Quilldeck reads SRT, WebVTT and frame-based ({start}{end}) text subtitles and draws each\n"
+    "subtitle as a four-colour DVD sub-picture, written as a VobSub .idx/.sub pair that players and\n"
+    "Matroska muxers read. The window shows every line over a PAL or NTSC picture; quilldeck-cli\n"
+    "converts many files for scripts.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -9,11 +9,13 @@ packages=(
   # build
   cmake ninja-build g++ make pkg-config git
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
-  libsimpleini-dev libicu-dev libcli11-dev qt6-base-dev libexpat1-dev
+  libsimpleini-dev libicu-dev libcli11-dev qt6-base-dev libexpat1-dev libxml2-dev
+  libass-dev
   # tests and benchmarks, and the source layout check (make format-check)
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang-format-14
-  # fonts the renderer and its tests rely on ("Arial" resolves to Liberation Sans)
-  fontconfig fonts-liberation2 fonts-dejavu-core
+  # fonts the renderer and its tests rely on ("Arial" resolves to Liberation Sans; the recorded
+  # checksums of italic rows were drawn with DejaVu Sans Oblique, which is in fonts-dejavu-extra)
+  fontconfig fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   # fallback faces for characters the chosen font lacks: Chinese and Japanese (Droid Sans Fallback),
   # Korean (the small Hangul set fonts-alee) and Thai (Loma);
   # DejaVu above covers Arabic and Hebrew
@@ -27,7 +29,8 @@ packages=(
   # (videotestsrc in plugins-base, matroskademux in plugins-good) as a second PGS decoder
   libpng-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # validators of the installed menu entry and AppStream file, manual pages, and `make deb`
-  desktop-file-utils appstream man-db dpkg-dev
+  # (CPack's DEB generator runs `file` on every installed program)
+  desktop-file-utils appstream man-db dpkg-dev file
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)
@@ -46,5 +49,5 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get update -qq -o DPkg::Lock::Timeout=600
+"${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"

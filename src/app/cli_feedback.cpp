@@ -20,14 +20,19 @@ std::string ToLines(std::string_view text) {
 
 std::string Prefixed(const std::string& prefix, std::string_view text) {
   std::string out;
+  // The prefix is "file: "; its name with the colon is how a message with a line number starts.
+  const std::string_view named =
+      std::string_view(prefix).substr(0, prefix.ends_with(' ') ? prefix.size() - 1 : prefix.size());
   std::string lines = ToLines(text);
   if (lines.ends_with('\n')) lines.pop_back();  // the last line's end is added below
   size_t begin = 0;
   while (begin <= lines.size()) {
     size_t end = lines.find('\n', begin);
     if (end == std::string::npos) end = lines.size();
-    out += prefix;
-    out.append(lines, begin, end - begin);
+    // A line that already begins with the file's name ("movie.srt:13: ...") names it once.
+    const std::string_view line = std::string_view(lines).substr(begin, end - begin);
+    if (!(named.size() > 1 && line.starts_with(named))) out += prefix;
+    out += line;
     out += '\n';
     begin = end + 1;
   }

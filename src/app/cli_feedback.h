@@ -18,7 +18,8 @@ namespace quilldeck {
 // Messages may hold CR LF (the texts the window shows in its boxes); on a terminal each becomes a line break.
 std::string ToLines(std::string_view text);
 
-// `text` with `prefix` before each of its lines, each line ended.
+// `text` with `prefix` ("movie.srt: ") before each of its lines, each line ended; a line that already
+// starts with the file's name and a colon ("movie.srt:13: ...") is left as it is.
 std::string Prefixed(const std::string& prefix, std::string_view text);
 
 // Held while anything is written to stderr, so that lines of several workers never interleave.

@@ -33,6 +33,7 @@
 #include "render/font_match.h"
 #include "render/simd/kernels.h"
 #include "render/text_engine.h"
+#include "subtitle/script_language.h"
 #include "subtitle/text_encoding.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/merged_pair.h"
@@ -141,8 +142,9 @@ class StandardInputCopy {
 
 struct FileResult {
   bool ok = false;
-  std::string reason;   // the index file written, or why the file failed
-  std::string read_as;  // the form and encoding the tolerant reader found
+  std::string reason;    // the index file written, or why the file failed
+  std::string read_as;   // the form and encoding the tolerant reader found
+  std::string language;  // the stream's language and where it came from
 };
 
 struct ConvertJob {
@@ -155,6 +157,20 @@ struct ConvertJob {
   bluray::VideoFormat video;  // of a Blu-ray format
 };
 
+// The language of a stream that neither --lang nor its name gives: the one its letters' script names,
+// else English. Returns why, for -v.
+std::string ChooseLanguageFromText(ConversionSession& session) {
+  const ScriptLanguage found = session.CurrentSubtitle() != nullptr
+                                   ? LanguageFromScript(*session.CurrentSubtitle())
+                                   : ScriptLanguage{};
+  if (!found.Code.empty()) {
+    session.Settings.SelectLanguage(LanguageIndex(std::string(found.Code)));
+    return "the text (" + std::string(found.Script) + " letters)";
+  }
+  session.Settings.SelectLanguage(LanguageIndex("en"));
+  return "no --lang, no language in the file name, no script of one language in the text";
+}
+
 FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::string& file,
                       ProgressLine& progress, int index) {
   const bool from_stdin = file == kStandardInputName;
@@ -162,17 +178,21 @@ FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::stri
   ConversionSession session(feedback, engine);
   session.Flags.CommandLineMode = true;
   session.Settings = job.settings;
-  // A name like movie.en.forced.srt gives the stream's language and marks it forced.
-  const StreamSource stream =
-      StreamSourceOf(file, LanguageForInput(job.options, static_cast<size_t>(index)), job.options.Forced);
-  if (stream.Language >= 0) session.Settings.SelectLanguage(stream.Language);
+  // The stream's language: --lang, else a name like movie.en.forced.srt (which also marks it forced),
+  // else the script of the text once it is read (until then the reader gets no language to lean on).
+  const int given = LanguageForInput(job.options, static_cast<size_t>(index));
+  const StreamSource stream = StreamSourceOf(file, given, job.options.Forced);
+  std::string language_reason = given >= 0 ? "--lang" : "the file name";
+  session.Settings.Language = stream.Language;
   session.Settings.Forced = stream.Forced;
   session.Mode = job.mode;
   session.OutputDir = job.options.OutputDir;
   session.OutputStem = job.output_stem;
   FileResult result;
   try {
-    if (session.LoadSubtitleFile(from_stdin ? job.standard_input->path() : file)) {
+    const bool loaded = session.LoadSubtitleFile(from_stdin ? job.standard_input->path() : file);
+    if (stream.Language < 0) language_reason = ChooseLanguageFromText(session);
+    if (loaded) {
       session.CheckLoadedSubtitle();
       if (session.Flags.SubtitleReady && job.format != OutputFormat::kVobSub) {
         const auto format =
@@ -201,6 +221,7 @@ FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::stri
     result = {false, LoadErrorText(e, session.Settings.SubtitleFileName)};
     feedback.ShowError(result.reason);
   }
+  result.language = ", language " + session.Settings.LanguageCode() + " from " + language_reason;
   if (!result.ok) feedback.PrintHeld();
   return result;
 }
@@ -294,9 +315,10 @@ int RunConvert(const ConvertOptions& options) {
   if (options.Verbose && !options.Quiet) {
     for (int i = 0; i < files; ++i) {
       if (results[static_cast<size_t>(i)].ok)
-        std::printf("%s -> %s%s\n", options.Files[static_cast<size_t>(i)].c_str(),
+        std::printf("%s -> %s%s%s\n", options.Files[static_cast<size_t>(i)].c_str(),
                     results[static_cast<size_t>(i)].reason.c_str(),
-                    results[static_cast<size_t>(i)].read_as.c_str());
+                    results[static_cast<size_t>(i)].read_as.c_str(),
+                    results[static_cast<size_t>(i)].language.c_str());
     }
   }
   if (failed > 0 && files > 1) {
@@ -321,7 +343,8 @@ int Main(int argc, char** argv) {
   }
 
   CLI::App app{
-      "Quilldeck turns text subtitles (SRT, frame-based TXT/SUB) into DVD VobSub subtitles (.idx/.sub).",
+      "Quilldeck turns text subtitles (SRT, WebVTT, frame-based TXT/SUB) into DVD VobSub subtitles "
+      "(.idx/.sub).",
       "quilldeck-cli"};
   app.set_version_flag("--version", std::string("quilldeck-cli ") + QUILLDECK_VERSION);
   app.require_subcommand(1);
@@ -330,8 +353,10 @@ int Main(int argc, char** argv) {
   CLI::App* convert = app.add_subcommand(
       "convert", "Convert subtitle files into VobSub pairs (or Blu-ray SUP / BDN XML) beside them");
   convert
-      ->add_option("FILE", o.Files,
-                   "SRT, WebVTT or frame-based TXT/SUB subtitle files; - reads standard input (with -o)")
+      ->add_option(
+          "FILE", o.Files,
+          "SRT, WebVTT, frame-based TXT/SUB, MPL2, SubViewer, SSA/ASS, SAMI or TTML subtitle files; - reads "
+          "standard input (with -o)")
       ->required();
   convert->add_option("-o,--output", o.Output,
                       "Name of the pair NAME.idx and NAME.sub: for a single input, or the merged pair");
@@ -355,7 +380,9 @@ int Main(int argc, char** argv) {
   convert
       ->add_option("--lang", o.Lang,
                    "Language code of the subtitle stream, e.g. en, el, de; with several files one per file "
-                   "(en,el). Without it a name like movie.en.srt gives the language")
+                   "(en,el). Without it a name like movie.en.srt gives the language, else the text's script "
+                   "where it names one (Greek, Hebrew, Thai, Korean, Japanese kana, Georgian, Armenian), "
+                   "else en; -v says which")
       ->capture_default_str();
   convert->add_option("--font", o.Font, "Font family")->capture_default_str();
   convert->add_option("--size", o.Size, "Font size in points")

@@ -52,14 +52,6 @@ int ColorIndex(const ColorBox& box, const std::string& text, const char* option)
                    " colour list (" + choices + ")");
 }
 
-int LanguageIndex(const std::string& text) {
-  const auto list = LanguageList();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].substr(0, 2) == text || list[i] == text) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // The entries of --lang a,b,...
 std::vector<std::string> LanguageCodes(const std::string& text) {
   std::vector<std::string> codes;
@@ -89,6 +81,14 @@ std::string ComparableName(const std::string& path) {
 }
 
 }  // namespace
+
+int LanguageIndex(const std::string& text) {
+  const auto list = LanguageList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].substr(0, 2) == text || list[i] == text) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 int FpsIndexFromText(std::string_view text) {
   const auto value = TryParseDouble(text);
@@ -164,7 +164,11 @@ std::string ReplaceLastFour(const std::string& file_name, std::string_view endin
 std::string OutputPath(const std::string& subtitle_file, const std::string& output_dir,
                        const std::string& output_stem, std::string_view ending) {
   if (!output_stem.empty()) return output_stem + std::string(ending);
-  std::string name = ReplaceLastFour(subtitle_file, ending);
+  // Longer endings (".ttml", ".dfxp", ".sami") go whole, not only their last four characters.
+  const std::string extension = std::filesystem::path(subtitle_file).extension().string();
+  std::string name = extension.size() > 4 ? subtitle_file.substr(0, subtitle_file.size() - extension.size()) +
+                                                std::string(ending)
+                                          : ReplaceLastFour(subtitle_file, ending);
   if (output_dir.empty()) return name;
   return (std::filesystem::path(output_dir) / std::filesystem::path(name).filename()).string();
 }

@@ -21,7 +21,7 @@ struct ConvertOptions {
   std::string Output;     // -o: the outputs of the one input are named after this ("x" or "x.idx")
   std::string OutputDir;  // the outputs go here, named after each input
   std::string Fps = "25";
-  std::string Lang = "el";  // one code, or one per file ("en,el")
+  std::string Lang = "en";  // one code, or one per file ("en,el")
   bool LangGiven = false;   // --lang was written: file names then give no language
   std::string Font = "Arial";
   int Size = 20;
@@ -67,6 +67,9 @@ ConvertOptions WithDvdFrameRate(ConvertOptions options);
 // The settings the options ask for. Throws InputError naming the option whose value is not accepted.
 ConversionSettings SettingsFromConvertOptions(const ConvertOptions& options);
 
+// The language list index of a two-letter code ("en") or of a whole entry; -1 when none is.
+int LanguageIndex(const std::string& text);
+
 // The language list index of the --lang entry for input `index` (one entry for all, or one per input);
 // -1 when --lang was not written, so that the input's own name may give it.
 int LanguageForInput(const ConvertOptions& options, size_t index);
@@ -80,7 +83,8 @@ int FpsIndexFromText(std::string_view text);
 std::string ReplaceLastFour(const std::string& file_name, std::string_view ending);
 
 // The name of one output of `subtitle_file`: `output_stem` + `ending` when a stem is given, else the
-// subtitle's name with its ending replaced, moved into `output_dir` when that is not empty.
+// subtitle's name with its ending replaced (its last four characters, or a longer ending such as ".ttml"
+// whole), moved into `output_dir` when that is not empty.
 std::string OutputPath(const std::string& subtitle_file, const std::string& output_dir,
                        const std::string& output_stem, std::string_view ending);
 

@@ -137,17 +137,88 @@ TPlacedRow RowOfPieces(const std::vector<TRowPiece>& pieces, size_t first_piece,
   return row;
 }
 
+// A word's pieces are cut this much narrower than a row may be, so that the rows they end up in, which
+// may measure a pixel or two more than their words, still fit.
+constexpr int kCutWordMargin = 8;
+
+// A word wider than a row may be, cut into tokens that fit: at its no-break spaces first (which then
+// stand as blanks between the tokens), then, for a part still too wide, between grapheme clusters, each
+// token as long as fits.
+// Returns whether a part had to be cut inside.
+bool CutWideWord(TextEngine& engine, const ConversionSettings& settings, const SourceRow& row,
+                 const TWrapToken& word, std::vector<TWrapToken>& out) {
+  bool inside = false;
+  const int limit = kMaxRowWidth - kCutWordMargin;
+  const std::string_view text = row.Text().substr(word.Begin, word.End - word.Begin);
+  std::vector<TWrapToken> parts;
+  size_t from = 0;
+  for (const size_t nbsp : NoBreakSpaces(text)) {
+    if (nbsp > from) parts.push_back({word.Begin + from, word.Begin + nbsp, word.Begin + nbsp + 2});
+    from = nbsp + 2;
+  }
+  if (from < text.size()) parts.push_back({word.Begin + from, word.End, word.End});
+  if (!parts.empty()) parts.back().GapEnd = word.GapEnd;
+  for (const TWrapToken& part : parts) {
+    if (row.Pieces(engine, settings, part.Begin, part.End, nullptr) <= limit) {
+      out.push_back(part);
+      continue;
+    }
+    inside = true;
+    const std::string_view part_text = row.Text().substr(part.Begin, part.End - part.Begin);
+    std::vector<size_t> ends = GraphemeBoundaries(part_text);
+    for (size_t& end : ends) end += part.Begin;
+    ends.push_back(part.End);
+    size_t start = part.Begin;
+    size_t fits = start;  // the end of the longest run of clusters from `start` that fits
+    for (const size_t end : ends) {
+      if (row.Pieces(engine, settings, start, end, nullptr) <= limit) {
+        fits = end;
+        continue;
+      }
+      if (fits > start) {
+        out.push_back({start, fits, fits});
+        start = fits;
+      }
+      // The cluster that did not fit starts the next token; alone wider than a row, it stands alone.
+      if (row.Pieces(engine, settings, start, end, nullptr) > limit) {
+        out.push_back({start, end, end});
+        start = end;
+      }
+      fits = end;
+    }
+    if (start < part.End) {
+      out.push_back({start, part.End, part.GapEnd});
+    } else {
+      out.back().GapEnd = part.GapEnd;
+    }
+  }
+  return inside;
+}
+
 // Breaks a row that is too wide into balanced rows, each at most kMaxRowWidth wide, their pieces
-// appended to `pieces`. False, with nothing appended, when one word alone is too wide.
+// appended to `pieces`. A word wider than a row is cut (CutWideWord), which `cut` records. False, with
+// nothing appended, when the row has no word or a single character is wider than a row.
 bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const SourceRow& row, Zone zone,
-             Side side, std::vector<TRowPiece>& pieces, std::vector<StagedRow>& staged) {
-  const std::vector<TWrapToken> tokens = WrapTokens(row.Text());
+             Side side, std::vector<TRowPiece>& pieces, std::vector<StagedRow>& staged, WordCut& cut) {
+  std::vector<TWrapToken> tokens = WrapTokens(row.Text());
   if (tokens.empty()) return false;
   std::vector<int> words, gaps;
-  for (const TWrapToken& t : tokens) {
-    words.push_back(row.Pieces(engine, settings, t.Begin, t.End, nullptr));
-    gaps.push_back(row.Pieces(engine, settings, t.End, t.GapEnd, nullptr));
+  for (const TWrapToken& t : tokens) words.push_back(row.Pieces(engine, settings, t.Begin, t.End, nullptr));
+  if (std::any_of(words.begin(), words.end(), [](int width) { return width > kMaxRowWidth; })) {
+    std::vector<TWrapToken> parts;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      if (words[i] > kMaxRowWidth) {
+        const bool inside = CutWideWord(engine, settings, row, tokens[i], parts);
+        cut = std::max(cut, inside ? WordCut::kInsideWord : WordCut::kAtNoBreakSpaces);
+      } else {
+        parts.push_back(tokens[i]);
+      }
+    }
+    tokens = std::move(parts);
+    words.clear();
+    for (const TWrapToken& t : tokens) words.push_back(row.Pieces(engine, settings, t.Begin, t.End, nullptr));
   }
+  for (const TWrapToken& t : tokens) gaps.push_back(row.Pieces(engine, settings, t.End, t.GapEnd, nullptr));
   // Words measured one by one may add up a pixel or two differently from the row they end up in; a
   // row that comes out too wide has the limit lowered by its excess and the rows chosen again.
   const size_t pieces_before = pieces.size();
@@ -218,7 +289,8 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
       return true;
     }
     layout.Pieces.resize(first_piece);
-    if (settings.WrapRows && WrapRow(engine, settings, row, zone, side, layout.Pieces, staged)) return true;
+    if (settings.WrapRows && WrapRow(engine, settings, row, zone, side, layout.Pieces, staged, check.Cut))
+      return true;
     check.Problem = LayoutProblem::kRowTooWide;
     check.Row = row.Text();
     return false;

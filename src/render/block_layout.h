@@ -48,10 +48,16 @@ enum class LayoutProblem {
   kTooTall,     // the rows do not fit in the frame's height
 };
 
+// Where wrapping had to break a word wider than a row: at its no-break spaces, or also inside it
+// between two characters. Later is worse.
+enum class WordCut { kNone, kAtNoBreakSpaces, kInsideWord };
+
 struct TLayoutCheck {
   LayoutProblem Problem = LayoutProblem::kNone;
   std::string Row;  // the row that is too wide, as plain text
   int Rows = 0;     // rows the line needs
+  // How a word wider than a row was cut to fit, when one was.
+  WordCut Cut = WordCut::kNone;
 };
 
 // Whether a line is drawn by its blocks: lines placed by their blocks (the tolerant reader's), cues that

@@ -22,6 +22,19 @@ struct TLineLayout {
 TLineLayout PlaceLine(int frame_height, std::string_view align, int offset, int offset_or, int w1, int h1,
                       int w2, int h2);
 
+// Widens the band to hold frame rows `first` to `last`, the rows something was drawn on (none when
+// first > last): a row's ink (a descender with its outline, an accent) may reach beyond the rows the
+// layout gave the band. The top stays even; the band never shrinks.
+template <typename Band>
+void CoverInkedRows(Band& band, int first, int last) {
+  if (first > last) return;
+  int top = std::min(band.BandTop, first);
+  if (top % 2 != 0) --top;
+  const int bottom = std::max(band.BandTop + band.BandHeight, last + 1);
+  band.BandTop = top;
+  band.BandHeight = bottom - top;
+}
+
 // The band as the encoder may read it: inside the frame, starting on an even row so that the top
 // field keeps the frame's even rows. Text placed partly outside the frame keeps what lies inside;
 // a band wholly outside becomes two background rows at the nearest edge. Works on anything with

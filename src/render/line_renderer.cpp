@@ -212,6 +212,52 @@ void StartLayers(TLineLayers& layers, int height, const RowColors& colors, const
   layers.Reset(held.Top, held.Height());
 }
 
+// The band made to hold every row the layers paint. Only the rows outside the band are looked at.
+void CoverInk(TLineLayers& layers) {
+  const auto inked = [&](int y) {
+    for (int layer = 0; layer < TLineLayers::kLayers; ++layer) {
+      const uint64_t* row = layers.Row(y, static_cast<TLineLayers::Layer>(layer));
+      if (std::any_of(row, row + TLineLayers::kWordsPerRow, [](uint64_t word) { return word != 0; }))
+        return true;
+    }
+    return false;
+  };
+  const int end = layers.Top + layers.Rows;
+  for (int y = layers.Top; y < std::min(layers.BandTop, end); ++y) {
+    if (inked(y)) {
+      CoverInkedRows(layers, y, y);
+      break;
+    }
+  }
+  for (int y = end - 1; y >= std::max(layers.BandTop + layers.BandHeight, layers.Top); --y) {
+    if (inked(y)) {
+      CoverInkedRows(layers, y, y);
+      break;
+    }
+  }
+}
+
+// The same for a picture: every row with a pixel that is not the key colour.
+void CoverInk(TLinePicture& picture) {
+  const Pixel key = PixelFromColor(kKeyBlue);
+  const auto inked = [&](int y) {
+    const Pixel* row = picture.Row(y);
+    return std::any_of(row, row + picture.Width, [&](Pixel p) { return p != key; });
+  };
+  for (int y = 0; y < std::min(picture.BandTop, picture.Height); ++y) {
+    if (inked(y)) {
+      CoverInkedRows(picture, y, y);
+      break;
+    }
+  }
+  for (int y = picture.Height - 1; y >= std::max(picture.BandTop + picture.BandHeight, 0); --y) {
+    if (inked(y)) {
+      CoverInkedRows(picture, y, y);
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 int SqueezedWidth(int width) {
@@ -274,6 +320,7 @@ void RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_
   DrawRows(engine, picture, text1, text2, layout, settings, mode);
   picture.BandTop = layout.BandTop;
   picture.BandHeight = layout.BandHeight;
+  CoverInk(picture);
 }
 
 void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::string_view text2,
@@ -298,6 +345,7 @@ void RenderSubtitleLayers(TextEngine& engine, std::string_view text1, std::strin
   if (!second.Empty()) PaintRowLayers(second_masks, second, layers);
   layers.BandTop = layout.BandTop;
   layers.BandHeight = layout.BandHeight;
+  CoverInk(layers);
 }
 
 TLinePicture RenderSubtitleLine(TextEngine& engine, std::string_view text1, std::string_view text2,
@@ -415,6 +463,7 @@ void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, LinePlace
   DrawBlockRows(engine, picture, layout, settings, mode);
   picture.BandTop = layout.BandTop;
   picture.BandHeight = layout.BandHeight;
+  CoverInk(picture);
 }
 
 void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
@@ -446,6 +495,7 @@ void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, LinePla
   }
   layers.BandTop = layout.BandTop;
   layers.BandHeight = layout.BandHeight;
+  CoverInk(layers);
 }
 
 }  // namespace quilldeck

@@ -18,6 +18,8 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
 // Characters of scripts that put no spaces between words: a break between two characters is allowed
 // where one of them is of this kind and ICU's line breaker agrees.
 bool BreaksBetweenCharacters(const IcuLibrary& icu, uint32_t c) {
@@ -42,6 +44,16 @@ UBreakIterator* LineBreaker(const IcuLibrary& icu) {
   thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> breaker = [&icu] {
     UErrorCode status = U_ZERO_ERROR;
     UBreakIterator* b = icu.ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(U_SUCCESS(status) ? b : nullptr, {&icu});
+  }();
+  return breaker.get();
+}
+
+// ICU's character breaker, for the rare word that must be broken inside; one per thread, as above.
+UBreakIterator* CharacterBreaker(const IcuLibrary& icu) {
+  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> breaker = [&icu] {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* b = icu.ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
     return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(U_SUCCESS(status) ? b : nullptr, {&icu});
   }();
   return breaker.get();
@@ -142,6 +154,41 @@ std::vector<TWrapToken> WrapTokens(std::string_view text) {
     tokens.push_back(token);
   }
   return tokens;
+}
+
+std::vector<size_t> NoBreakSpaces(std::string_view text) {
+  std::vector<size_t> found;
+  for (size_t at = text.find(kNoBreakSpace); at != std::string_view::npos;
+       at = text.find(kNoBreakSpace, at + 1))
+    found.push_back(at);
+  return found;
+}
+
+std::vector<size_t> GraphemeBoundaries(std::string_view text) {
+  std::vector<size_t> bounds;
+  const IcuLibrary* icu = Icu();
+  UBreakIterator* breaker = icu != nullptr ? CharacterBreaker(*icu) : nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = breaker != nullptr
+                     ? icu->utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status)
+                     : nullptr;
+  if (utext != nullptr && U_SUCCESS(status)) {
+    icu->ubrk_setUText(breaker, utext, &status);
+    if (U_SUCCESS(status)) {
+      for (int32_t at = icu->ubrk_next(breaker); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
+           at = icu->ubrk_next(breaker))
+        bounds.push_back(static_cast<size_t>(at));
+    }
+    icu->utext_close(utext);
+    return bounds;
+  }
+  if (utext != nullptr) icu->utext_close(utext);
+  // Without ICU: between code points, which splits no UTF-8 sequence.
+  for (size_t at = 0; at < text.size();) {
+    NextCodePoint(text, at);
+    if (at < text.size()) bounds.push_back(at);
+  }
+  return bounds;
 }
 
 std::vector<size_t> BalancedRowStarts(std::span<const int> words, std::span<const int> gaps, int limit) {

@@ -20,6 +20,13 @@ struct TWrapToken {
 // out. A row without letters gives no token.
 std::vector<TWrapToken> WrapTokens(std::string_view utf8);
 
+// The offsets of the no-break spaces (U+00A0) in `utf8`: where a word too wide for the frame breaks first.
+std::vector<size_t> NoBreakSpaces(std::string_view utf8);
+
+// The offsets (after 0, before the end) between the grapheme clusters of `utf8` (ICU's character
+// breaker; between code points without ICU): where a word too wide for the frame breaks at last.
+std::vector<size_t> GraphemeBoundaries(std::string_view utf8);
+
 // The first token of each row, given each token's width, the width of the blank after it, and the
 // widest row allowed: as few rows as fit, as even as the words allow, and where the rows cannot be equal
 // the lower ones the longer (subtitles read better bottom-heavy): the widest row is at most an eighth

@@ -60,12 +60,29 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
 }
 
 void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
-                     UserFeedback& feedback, const TSubtitleLine& line, LinePlacement placement, int index) {
+                     UserFeedback& feedback, const TSubtitleLine& line, LinePlacement placement, int index,
+                     std::string* warnings) {
   thread_local TBlockLayout layout;
   const TLayoutCheck check =
       LayOutBlocks(engine, line, settings, FrameHeightForFps(settings.FpsText()), layout);
   flags.WidthCheckPassed = check.Problem == LayoutProblem::kNone;
-  if (flags.WidthCheckPassed) return;
+  if (flags.WidthCheckPassed) {
+    if (check.Cut == WordCut::kNone) return;
+    // "movie.srt:13: ...", as the reader's warnings name a line.
+    std::string warning = line.SourceLine > 0 && !settings.SubtitleFileName.empty()
+                              ? settings.SubtitleFileName + ":" + std::to_string(line.SourceLine) + ": "
+                              : "Subtitle " + std::to_string(index) + ": ";
+    warning += check.Cut == WordCut::kInsideWord
+                   ? "a word wider than the frame is broken inside to fit"
+                   : "words joined by no-break spaces are wider than the frame; broken at those spaces";
+    if (warnings == nullptr) {
+      feedback.ShowMessage(warning);
+    } else {
+      if (!warnings->empty()) warnings->append(kCrLf);
+      warnings->append(warning);
+    }
+    return;
+  }
   const TooLongWhen when = flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad;
   if (check.Problem == LayoutProblem::kRowTooWide) {
     // The usual message quotes the line's two rows; a row of a block is quoted on its own.
@@ -92,10 +109,12 @@ WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSetting
   std::vector<TSubtitleLine> shared_lines;
   const bool shared = CombineSharedScreenLines(subtitle, shared_lines);
   const int count = shared ? static_cast<int>(shared_lines.size()) : subtitle.Count();
+  // Lines whose words had to be cut, told together once every line fits.
+  std::string warnings;
   for (int i = 1; i <= count; ++i) {
     const TSubtitleLine& line = shared ? shared_lines[static_cast<size_t>(i - 1)] : subtitle.GetLine(i);
     if (UsesBlockDrawing(line, subtitle.Placement(), settings)) {
-      CheckLineLayout(engine, settings, flags, feedback, line, subtitle.Placement(), i);
+      CheckLineLayout(engine, settings, flags, feedback, line, subtitle.Placement(), i, &warnings);
     } else {
       CheckLineWidth(engine, settings, flags, feedback, line.Text1(), line.Text2());
     }
@@ -104,6 +123,7 @@ WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSetting
                                  : WidthCheckResult::kRefusedAfterLoad;
     }
   }
+  if (!warnings.empty()) feedback.ShowMessage(warnings);
   if (!flags.CommandLineMode) feedback.ShowMessage(kAcceptedMessage);
   flags.SubtitleReady = true;
   return WidthCheckResult::kAccepted;

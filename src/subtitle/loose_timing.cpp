@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace quilldeck {
 namespace {
@@ -37,6 +38,50 @@ Arrow FindArrow(std::string_view line) {
     return {k, gt + 1};
   }
   return {};
+}
+
+bool IsTimeSeparator(char c) {
+  return c == ':' || c == ',' || c == '.';
+}
+
+// The time without the blanks that machine translation puts beside its separators ("00: 00: 49 ,412");
+// blanks between two digits stay, so that "1 2:00" is still no time.
+std::string WithoutBlanksAtSeparators(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (!IsBlank(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && IsBlank(text[end])) ++end;
+    const bool beside_separator =
+        (!out.empty() && IsTimeSeparator(out.back())) || (end < text.size() && IsTimeSeparator(text[end]));
+    if (!beside_separator) out.append(text.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+// The length of the time at the front of `text` (after an end time come cue settings or coordinates):
+// a sign, then groups of digits joined by separators with blanks beside them.
+size_t TimeLength(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  size_t end = 0;
+  while (i < text.size() && IsDigit(text[i])) {
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    end = i;
+    size_t k = i;
+    while (k < text.size() && IsBlank(text[k])) ++k;
+    if (k >= text.size() || !IsTimeSeparator(text[k])) break;
+    ++k;
+    while (k < text.size() && IsBlank(text[k])) ++k;
+    i = k;
+  }
+  return end;
 }
 
 }  // namespace
@@ -99,8 +144,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::optional<int64_t> ParseLooseTime(std::string_view text) {
-  text = Trim(text);
+std::optional<int64_t> ParseLooseTime(std::string_view raw) {
+  const std::string compact = WithoutBlanksAtSeparators(Trim(raw));
+  std::string_view text = compact;
   bool negative = false;
   if (!text.empty() && text.front() == '-') {
     negative = true;
@@ -161,8 +207,10 @@ std::optional<Timing> ParseTimingLine(std::string_view line) {
   const auto start = ParseLooseTime(line.substr(0, arrow.begin));
   std::string_view right = line.substr(arrow.end);
   while (!right.empty() && IsBlank(right.front())) right.remove_prefix(1);
-  size_t token_end = 0;
-  while (token_end < right.size() && !IsBlank(right[token_end])) ++token_end;
+  size_t token_end = TimeLength(right);
+  if (token_end == 0) {
+    while (token_end < right.size() && !IsBlank(right[token_end])) ++token_end;
+  }
   const auto end = ParseLooseTime(right.substr(0, token_end));
   if (!start || !end) return std::nullopt;
   return Timing{*start, *end, Trim(right.substr(token_end))};

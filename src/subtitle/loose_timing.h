@@ -22,7 +22,8 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 
 // A time as files write it: [-]H:MM:SS,mmm with any number of hour digits, the hours left out, "," "."
 // or ":" before 1 to 3 millisecond digits (a fraction of a second: ",5" is 500 ms). Blanks around it
-// are allowed. Returns signed milliseconds, or nothing when the text is not a time.
+// and beside its separators ("00: 00: 49,412") are allowed. Returns signed milliseconds, or nothing when the
+// text is not a time.
 std::optional<int64_t> ParseLooseTime(std::string_view text);
 
 // A line that is meant as a timing line: a digit or a sign first and an arrow after a digit. Whether

@@ -299,7 +299,8 @@ class MarkupParser {
   // "{\an8\i1\pos(10,20)}": placement and styles are taken, every other command dropped. A brace that
   // does not open such a block is text.
   size_t OverrideBlock(std::string_view text) {
-    if (text.size() < 2 || text[1] != '\\') return 0;
+    if (text.size() >= 2 && text[1] != '\\') return BraceTag(text);
+    if (text.size() < 2) return 0;
     const size_t close = text.find('}');
     if (close == std::string_view::npos) return 0;
     std::string_view inside = text.substr(1, close - 1);
@@ -310,6 +311,26 @@ class MarkupParser {
       inside = next == std::string_view::npos ? std::string_view() : inside.substr(next);
     }
     return close + 1;
+  }
+
+  // "{b}", "{/i}": the four style tags some SRT writers put in braces; any other brace is text.
+  size_t BraceTag(std::string_view text) {
+    const bool closing = text.size() > 1 && text[1] == '/';
+    const size_t letter = closing ? 2 : 1;
+    if (text.size() < letter + 2 || text[letter + 1] != '}') return 0;
+    static constexpr std::array<std::pair<char, StyleSlot>, 4> kLetters = {
+        {{'b', kBold}, {'i', kItalic}, {'u', kUnderline}, {'s', kStrike}}};
+    for (const auto& [name, slot] : kLetters) {
+      if (Lower(text[letter]) != name) continue;
+      int& open = open_[slot];
+      if (!closing) {
+        ++open;
+      } else if (open > 0) {
+        --open;
+      }
+      return letter + 2;
+    }
+    return 0;
   }
 
   void Override(std::string_view command) {

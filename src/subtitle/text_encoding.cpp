@@ -1,5 +1,6 @@
 #include "subtitle/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -195,6 +196,35 @@ std::string_view Utf16WithoutMark(std::string_view bytes) {
   return {};
 }
 
+// ISO-2022 text is 7-bit, so it is valid UTF-8 too; its escape sequences, which switch between
+// character sets, name it. The first set of sequences found wins, most specific first; "" when the
+// bytes hold none or are not 7-bit.
+std::string_view Iso2022Form(std::string_view bytes) {
+  if (bytes.find('\x1B') == std::string_view::npos) return {};
+  if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return {};
+  struct Form {
+    std::string_view encoding;
+    std::array<std::string_view, 6> escapes;
+  };
+  static constexpr std::array<Form, 5> kForms = {{
+      // Korean: KS C 5601 announced once, then shifted in and out.
+      {"ISO-2022-KR", {"\x1B$)C"}},
+      // Chinese: CNS 11643 planes 3-7 need the extended form.
+      {"ISO-2022-CN-EXT", {"\x1B$+I", "\x1B$+J", "\x1B$+K", "\x1B$+L", "\x1B$+M", "\x1B$)E"}},
+      {"ISO-2022-CN", {"\x1B$)A", "\x1B$)G", "\x1B$*H"}},
+      // Japanese with JIS X 0212, Chinese or Korean sets, or the upper halves of ISO 8859-1 and -7.
+      {"ISO-2022-JP-2", {"\x1B$(D", "\x1B$A", "\x1B$(C", "\x1B.A", "\x1B.F"}},
+      {"ISO-2022-JP", {"\x1B$B", "\x1B$@", "\x1B(J", "\x1B(I"}},
+  }};
+  for (const Form& form : kForms) {
+    for (const std::string_view escape : form.escapes) {
+      if (!escape.empty() && bytes.find(escape) != std::string_view::npos) return form.encoding;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool IsKnownEncoding(std::string_view encoding) {
@@ -225,6 +255,12 @@ DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encodin
   }
   if (const std::string_view utf16 = Utf16WithoutMark(bytes); !utf16.empty()) {
     result.Encoding = utf16;
+    result.Detected = true;
+    result.Utf8 = ConvertToUtf8(bytes, result.Encoding);
+    return result;
+  }
+  if (const std::string_view iso2022 = Iso2022Form(bytes); !iso2022.empty()) {
+    result.Encoding = iso2022;
     result.Detected = true;
     result.Utf8 = ConvertToUtf8(bytes, result.Encoding);
     return result;

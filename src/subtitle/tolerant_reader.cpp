@@ -14,6 +14,8 @@
 #include "job/errors.h"
 #include "job/file_io.h"
 #include "job/number_text.h"
+#include "subtitle/cue_sink.h"
+#include "subtitle/form_readers.h"
 #include "subtitle/loose_timing.h"
 #include "subtitle/subtitle_markup.h"
 #include "subtitle/text_encoding.h"
@@ -32,37 +34,6 @@ constexpr size_t kShownWarnings = 100;
 // A film's subtitles take a few hundred kilobytes; a file far beyond that is something else, and
 // reading it whole (then decoding it) would only exhaust the memory.
 constexpr size_t kMaxFileBytes = size_t{64} << 20;
-
-// --- Cues
-
-class CueSink {
- public:
-  CueSink(std::string_view name, ReadResult& result, size_t expected_cues) : name_(name), result_(result) {
-    result_.Lines.reserve(expected_cues);
-  }
-
-  void Warn(int line, std::string_view text) {
-    result_.Warnings.push_back(std::string(name_) + ":" + std::to_string(line) + ": " + std::string(text));
-  }
-
-  // Stores a cue unless its times or its text make it unusable; each refusal is a warning.
-  void Add(int line, int64_t start, int64_t end, TTextBlock block) {
-    if (start < 0 || end < 0) return Warn(line, "a negative time; subtitle skipped");
-    if (start > kMaxMs || end > kMaxMs) return Warn(line, "a time beyond 596 hours; subtitle skipped");
-    if (end < start) return Warn(line, "the subtitle ends before it starts; skipped");
-    if (block.Rows.empty()) return Warn(line, "a subtitle without text; skipped");
-    TSubtitleLine entry;
-    entry.StartMs = static_cast<int32_t>(start);
-    entry.EndMs = static_cast<int32_t>(end);
-    entry.Blocks.push_back(std::move(block));
-    entry.SourceLine = line;
-    result_.Lines.push_back(std::move(entry));
-  }
-
- private:
-  std::string_view name_;
-  ReadResult& result_;
-};
 
 void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
   const size_t n = lines.size();
@@ -117,6 +88,34 @@ void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
     i = j;
     while (i < n && !timing[i]) ++i;
   }
+}
+
+// Whether two read cues say the same thing at the same time (the lines they came from aside).
+bool SameCue(const TSubtitleLine& a, const TSubtitleLine& b) {
+  return a.StartMs == b.StartMs && a.EndMs == b.EndMs && a.Blocks == b.Blocks;
+}
+
+// Downloaded and generated captions often repeat a cue with the same times and text; drawn as they are,
+// the copies stack into one picture showing the text several times. Each is kept once, with a word.
+// The lines are in start order, so copies lie within one run of equal starts.
+void DropRepeatedCues(std::vector<TSubtitleLine>& lines, CueSink& sink) {
+  size_t kept = 0;
+  size_t run_start = 0;  // the first kept line with the current start
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (kept > 0 && lines[kept - 1].StartMs != lines[i].StartMs) run_start = kept;
+    const TSubtitleLine* earlier = nullptr;
+    for (size_t k = run_start; k < kept && earlier == nullptr; ++k) {
+      if (SameCue(lines[k], lines[i])) earlier = &lines[k];
+    }
+    if (earlier != nullptr) {
+      sink.Warn(lines[i].SourceLine, "the same times and text as the subtitle on line " +
+                                         std::to_string(earlier->SourceLine) + "; shown once");
+      continue;
+    }
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
+  }
+  lines.resize(kept);
 }
 
 // "{100}{200}text": the two frame numbers and the text; nothing when the line has no such head.
@@ -287,26 +286,12 @@ void ReadWebVtt(const std::vector<std::string_view>& lines, CueSink& sink) {
   }
 }
 
-bool IsMpl2Line(std::string_view line) {
-  if (line.empty() || line[0] != '[') return false;
-  const size_t close = line.find(']');
-  return close != std::string_view::npos && ParseFrameNumber(line.substr(1, close - 1)) &&
-         line.substr(close + 1).starts_with('[');
-}
-
-bool IsSubViewerTiming(std::string_view line) {
-  // "00:00:01.00,00:00:04.00"
-  const size_t comma = line.find(',');
-  return comma != std::string_view::npos && line.find("-->") == std::string_view::npos &&
-         ParseLooseTime(line.substr(0, comma)) && ParseLooseTime(line.substr(comma + 1));
-}
-
 std::string UnsupportedMessage(SubtitleForm form, std::string_view name) {
   if (form == SubtitleForm::kUnknown) return std::string(kUnsupportedFormatMessage);
   return std::string(kUnsupportedFormatMessage) + "\r\n\"" + std::string(name) + "\" is " +
          (form == SubtitleForm::kVobSubPictures ? "already" : "a") + " " + std::string(FormName(form)) +
-         " file. Quilldeck reads SRT, WebVTT and frame-based {start}{end} subtitles; save it in one of "
-         "those forms first.";
+         " file. Quilldeck reads SRT, WebVTT, frame-based {start}{end}, MPL2, SubViewer, SSA/ASS, SAMI and "
+         "TTML subtitles; save it in one of those forms first.";
 }
 
 std::string JoinedWarnings(const std::vector<std::string>& warnings) {
@@ -336,7 +321,9 @@ std::string ReadSubtitleFile(const std::string& file_name) {
 }  // namespace
 
 std::vector<std::string_view> ReadableSubtitleExtensions(bool tolerant) {
-  if (tolerant) return {"srt", "txt", "sub", "vtt"};
+  // SRT, WebVTT, frame-based and MPL2 (.txt, .sub), SubViewer (.sub), SSA/ASS, SAMI, TTML and DFXP.
+  if (tolerant)
+    return {"srt", "txt", "sub", "vtt", "mpl", "ass", "ssa", "smi", "sami", "ttml", "dfxp", "xml"};
   return {"srt", "txt", "sub"};
 }
 
@@ -382,7 +369,8 @@ SubtitleForm DetectForm(std::string_view text) {
     if (StartsWithNoCase(line, "[SCRIPT INFO]") || StartsWithNoCase(line, "[V4") ||
         line.starts_with("Dialogue:"))
       return SubtitleForm::kSsa;
-    if (StartsWithNoCase(line, "[INFORMATION]") || IsSubViewerTiming(line)) return SubtitleForm::kSubViewer;
+    if (StartsWithNoCase(line, "[INFORMATION]") || IsSubViewerTiming(line) || IsSubViewerScriptStart(line))
+      return SubtitleForm::kSubViewer;
     if (StartsWithNoCase(line, "<SAMI")) return SubtitleForm::kSami;
     if (StartsWithNoCase(line, "<?XML") || StartsWithNoCase(line, "<TT")) return SubtitleForm::kTtml;
   }
@@ -401,9 +389,14 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
   DecodedText decoded = DecodeSubtitleBytes(bytes, options.Encoding, options.Language, owner);
   result.Encoding = std::move(decoded.Encoding);
   result.Form = DetectForm(decoded.Utf8);
+  if (result.Form == SubtitleForm::kSsa) {
+    result.Script = std::move(decoded.Utf8);
+    return result;
+  }
   const std::vector<std::string_view> lines = SplitLines(decoded.Utf8);
-  // An SRT cue takes four lines or so; a frame-based one, one.
-  CueSink sink(name, result, result.Form == SubtitleForm::kFrame ? lines.size() : lines.size() / 4 + 1);
+  // An SRT cue takes four lines or so; a frame-based or MPL2 one, one.
+  const bool cue_per_line = result.Form == SubtitleForm::kFrame || result.Form == SubtitleForm::kMpl2;
+  CueSink sink(name, result, cue_per_line ? lines.size() : lines.size() / 4 + 1);
   switch (result.Form) {
     case SubtitleForm::kSrt:
       ReadSrt(lines, sink);
@@ -414,13 +407,25 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     case SubtitleForm::kWebVtt:
       ReadWebVtt(lines, sink);
       break;
+    case SubtitleForm::kMpl2:
+      ReadMpl2(lines, sink);
+      break;
+    case SubtitleForm::kSubViewer:
+      ReadSubViewer(lines, sink);
+      break;
+    case SubtitleForm::kSami:
+      ReadSami(decoded.Utf8, options.Language, sink);
+      break;
+    case SubtitleForm::kTtml:
+      ReadTtml(decoded.Utf8, sink);
+      break;
     default:
       result.Refusal = UnsupportedMessage(result.Form, name);
       return result;
   }
   if (!result.Refusal.empty()) return result;
   if (result.Lines.empty()) {
-    result.Refusal = "\"" + std::string(name) + "\" holds no subtitle that can be read.";
+    result.Refusal.append("\"").append(name).append("\" holds no subtitle that can be read.");
     return result;
   }
   // The run reads the cues in time order; a file that is not is put in order, with a word.
@@ -430,6 +435,7 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     sink.Warn(unordered->SourceLine, "the subtitle starts before the one above it; all sorted by start time");
     std::stable_sort(result.Lines.begin(), result.Lines.end(), by_start);
   }
+  DropRepeatedCues(result.Lines, sink);
   return result;
 }
 
@@ -445,6 +451,10 @@ ReadResult LoadTolerant(TSubtitle& subtitle, const std::string& file_name, const
   }
   if (!result.Refusal.empty()) {
     feedback.ShowMessage(result.Refusal);
+    return result;
+  }
+  if (result.Form == SubtitleForm::kSsa) {
+    subtitle.SetLoaded(true);
     return result;
   }
   subtitle.SetReadLines(std::move(result.Lines));

@@ -17,17 +17,18 @@ enum class SubtitleForm {
   kSrt,
   kFrame,
   kWebVtt,
-  // Recognised, so that the refusal can name them, but not read.
   kMpl2,
   kSubViewer,
-  kSsa,
   kSami,
   kTtml,
+  kSsa,  // drawn by libass from the whole script (ReadResult::Script), not read into cues
+  // Recognised, so that the refusal can name them, but not read.
   kVobSubPictures,
 };
 
 // The file endings of the forms a reader takes ("srt", "txt", ...), for a file dialog's filter: the
-// tolerant reader's, or the exact SRT and frame-based readers'.
+// tolerant reader's, or the exact SRT and frame-based readers'. The tolerant reader goes by the content;
+// these only say which names to offer.
 std::vector<std::string_view> ReadableSubtitleExtensions(bool tolerant = true);
 
 // "SRT", "frame-based", "WebVTT", "MPL2", ...
@@ -51,6 +52,8 @@ struct ReadResult {
   std::vector<std::string> Warnings;
   // Why the file cannot be read at all (an unsupported form, no frame rate); empty when it was read.
   std::string Refusal;
+  // An SSA/ASS script's whole text in UTF-8, for libass; it has no Lines.
+  std::string Script;
 };
 
 // Reads a whole file's bytes. `name` is used in the messages only. Throws InputError for an encoding
@@ -59,7 +62,8 @@ struct ReadResult {
 ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, const ReadOptions& options,
                              std::string* owner = nullptr);
 
-// Loads `file_name` into `subtitle` (emptied first). A refusal is shown through `feedback` and leaves
+// Loads `file_name` into `subtitle` (emptied first). An SSA/ASS script leaves `subtitle` loaded without
+// lines and comes back in the result's Script. A refusal is shown through `feedback` and leaves
 // Loaded() false; the warnings are shown as one message, or with `Strict` thrown as one InputError.
 // A file that cannot be read throws FileError. Returns the result without its lines (they are in
 // `subtitle`).

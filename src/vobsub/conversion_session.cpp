@@ -18,6 +18,7 @@
 #include "render/width_check.h"
 #include "subtitle/text_lines.h"
 #include "subtitle/tolerant_reader.h"
+#include "vobsub/ass_conversion.h"
 #include "vobsub/convertible_check.h"
 #include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
@@ -64,24 +65,32 @@ bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
   subtitle_ = std::make_unique<TSubtitle>();
   last_read_form_.clear();
   last_read_encoding_.clear();
+  ass_script_.clear();
   if (Settings.TolerantReader) {
     ReadOptions options;
     options.Encoding = Settings.Encoding;
     if (Settings.LanguageHint) options.Language = Settings.LanguageCode();
     options.Fps = TryParseDouble(Settings.FpsText()).value_or(0);
     options.Strict = Settings.StrictReading;
-    const ReadResult read = LoadTolerant(*subtitle_, file_name, options, feedback_);
+    ReadResult read = LoadTolerant(*subtitle_, file_name, options, feedback_);
     last_read_form_ = FormName(read.Form);
     last_read_encoding_ = read.Encoding;
+    ass_script_ = std::move(read.Script);
   } else {
     subtitle_->LoadFromFile(file_name, true, feedback_);
   }
-  if (subtitle_->Loaded()) CheckConvertible(*subtitle_);
+  if (subtitle_->Loaded() && ass_script_.empty()) CheckConvertible(*subtitle_);
   return subtitle_->Loaded();
 }
 
 WidthCheckResult ConversionSession::CheckLoadedSubtitle() {
   if (subtitle_ == nullptr || !subtitle_->Loaded()) return WidthCheckResult::kNothingChecked;
+  if (!ass_script_.empty()) {
+    // libass places and wraps the script's events itself.
+    Flags.SubtitleReady = true;
+    Flags.WidthCheckPassed = true;
+    return WidthCheckResult::kAccepted;
+  }
   return CheckSubtitleWidths(*engine_, Settings, *subtitle_, Flags, feedback_);
 }
 
@@ -188,6 +197,15 @@ void ConversionSession::Generate() {
                        "\" would overwrite the subtitle file itself. Rename the subtitle (for example to "
                        ".txt) or choose another output folder.");
     }
+  }
+
+  if (!ass_script_.empty()) {
+    WriteAssPair(Settings, ass_script_, Settings.SubtitleFileName,
+                 {idx_name, sub_name, help_name, palette_name}, feedback_);
+    run_stopped_ = true;
+    last_outcome_ = RunOutcome::kCompleted;
+    if (!Flags.CommandLineMode) feedback_.ShowMessage("All Done!");
+    return;
   }
 
   const DrawingColors colors = DrawingColorsOf(Settings);

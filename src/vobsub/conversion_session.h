@@ -122,6 +122,8 @@ class ConversionSession {
   std::vector<uint8_t> packs_;
   std::string last_read_form_;
   std::string last_read_encoding_;
+  // A loaded SSA/ASS script (UTF-8): drawn by libass as a whole instead of line by line.
+  std::string ass_script_;
   RunOutcome last_outcome_ = RunOutcome::kIdle;
   std::string last_error_;
 };

@@ -21,13 +21,17 @@ std::string MuxToolUrl() {
 
 std::string HelpText(const DrawingColors& colors, const std::string& idx_name, const std::string& sub_name,
                      const std::string& help_name) {
+  return HelpText(PaletteEntries(colors), idx_name, sub_name, help_name);
+}
+
+std::string HelpText(std::span<const Color> entries, const std::string& idx_name, const std::string& sub_name,
+                     const std::string& help_name) {
   std::vector<std::string> lines = {
       "All Done! Important Note:",
       "Some DVD Devices might want an VTS_01_0.IFO (COLORS.IFO) file in order to get correct colors",
       "Just Download VTS_01_0.IFO (COLORS.IFO) load it on Ifoedit and press VTS_PGCITI and then VTS_PGC1.",
   };
   // A DVD colour table takes Y Cr Cb, whatever the colour method of the index file.
-  const auto entries = PaletteEntries(colors);
   for (size_t i = 0; i < entries.size(); ++i) {
     lines.push_back(std::string(kColorLineStart) + std::to_string(i) + std::string(kColorLineEnd) +
                     YCrCbSpaced(entries[i]));

@@ -114,18 +114,22 @@ std::string FilePositionHex(int64_t position) {
   return digits;
 }
 
-}  // namespace
-
-std::string IndexHeaderCommon(const ConversionSettings& settings) {
+// The common lines around the given palette section.
+std::string HeaderWithPalette(const ConversionSettings& settings, const std::vector<std::string>& palette) {
   std::string out;
   AppendLines(out, kHeaderStart);
   // The same test as the renderer's frame height, so the size always matches the pictures.
   AppendLine(out, settings.IsPal() ? kSizePal : kSizeNtsc);
   AppendLines(out, kHeaderSettings);
-  for (const std::string& line : PaletteSection(settings.Method, DrawingColorsOf(settings)))
-    AppendLine(out, line);
+  for (const std::string& line : palette) AppendLine(out, line);
   AppendLines(out, kHeaderLanguage);
   return out;
+}
+
+}  // namespace
+
+std::string IndexHeaderCommon(const ConversionSettings& settings) {
+  return HeaderWithPalette(settings, PaletteSection(settings.Method, DrawingColorsOf(settings)));
 }
 
 std::string StreamSectionHeader(std::string_view language_code, int index, bool forced) {
@@ -140,6 +144,11 @@ std::string StreamSectionHeader(std::string_view language_code, int index, bool 
 
 std::string IndexHeader(const ConversionSettings& settings) {
   return IndexHeaderCommon(settings) + StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
+}
+
+std::string IndexHeader(const ConversionSettings& settings, std::span<const Color> palette) {
+  return HeaderWithPalette(settings, PaletteSection(settings.Method, palette)) +
+         StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
 }
 
 std::string TimestampLine(double start_ms, int64_t file_position) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace quilldeck {
 // Every line up to and including "# Vob/Cell ID: 1, 1 (PTS: 0)", each ending in CR LF: the common part
 // and the section of the one stream (index 0, the settings' language, forced as the settings say).
 std::string IndexHeader(const ConversionSettings& settings);
+// The same with a palette of up to sixteen entries that the pictures choose from.
+std::string IndexHeader(const ConversionSettings& settings, std::span<const Color> palette);
 
 // The lines every pair shares, up to the empty line after "langidx: 0".
 std::string IndexHeaderCommon(const ConversionSettings& settings);

@@ -171,7 +171,7 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
     auto& lines = pending[n];
     std::vector<double> ends(static_cast<size_t>(subtitle.Count()) + 1);
     for (int i = 1; i <= subtitle.Count(); ++i) {
-      lines.push_back({subtitle.GetLine(i).StartMs, 0, i});
+      lines.push_back({static_cast<double>(subtitle.GetLine(i).StartMs), 0, i});
       ends[static_cast<size_t>(i)] = subtitle.GetLine(i).EndMs;
     }
     std::stable_sort(lines.begin(), lines.end(),

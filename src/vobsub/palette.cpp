@@ -41,9 +41,8 @@ YCrCb ToYCrCb(Color c) {
   return {to_byte(y), to_byte(cr), to_byte(cb)};
 }
 
-std::string PaletteLine(const DrawingColors& colors, std::string (*form)(Color)) {
+std::string PaletteLine(std::span<const Color> entries, std::string (*form)(Color)) {
   std::string line = "palette: ";
-  const auto entries = PaletteEntries(colors);
   for (int i = 0; i < kPaletteLength; ++i) {
     if (i > 0) line += kEntrySeparator;
     line += i < static_cast<int>(entries.size()) ? form(entries[static_cast<size_t>(i)])
@@ -94,11 +93,11 @@ std::array<Color, 4> PaletteEntries(const DrawingColors& colors) {
 std::vector<std::string> PaletteSection(int method, const DrawingColors& colors) {
   // The methods are tested in this order; the first that holds decides.
   if (method == kMethodPc || method == kMethodPcDvdSafe) {
-    return {PaletteLine(colors, RgbHex), "", std::string(kCustomColorsComment),
+    return {PaletteLine(PaletteEntries(colors), RgbHex), "", std::string(kCustomColorsComment),
             std::string(kCustomColorsOff)};
   }
   if (method == kMethodDvd) {
-    return {PaletteLine(colors, YCrCbHex), "", std::string(kCustomColorsComment),
+    return {PaletteLine(PaletteEntries(colors), YCrCbHex), "", std::string(kCustomColorsComment),
             std::string(kCustomColorsOff)};
   }
   if (method == kMethodPcDvd) {
@@ -109,13 +108,25 @@ std::vector<std::string> PaletteSection(int method, const DrawingColors& colors)
       custom += RgbHex(entries[static_cast<size_t>(i)]);
       if (i > 0) custom += kEntrySeparator;
     }
-    return {PaletteLine(colors, YCrCbHex), "", std::string(kCustomColorsComment), custom};
+    return {PaletteLine(entries, YCrCbHex), "", std::string(kCustomColorsComment), custom};
   }
   return {};
 }
 
+std::vector<std::string> PaletteSection(int method, std::span<const Color> entries) {
+  if (method == kMethodNone) return {};
+  // RGB for players; Y Cr Cb for a DVD. Each picture chooses its own four of the sixteen, so there are
+  // no custom colours for the whole file.
+  const bool rgb = method == kMethodPc || method == kMethodPcDvdSafe;
+  return {PaletteLine(entries, rgb ? RgbHex : YCrCbHex), "", std::string(kCustomColorsComment),
+          std::string(kCustomColorsOff)};
+}
+
 std::string PaletteFileText(const DrawingColors& colors) {
-  const auto used = PaletteEntries(colors);
+  return PaletteFileText(PaletteEntries(colors));
+}
+
+std::string PaletteFileText(std::span<const Color> used) {
   std::string text;
   for (size_t i = 0; i < kPaletteLength; ++i) {
     text += YCrCbHex(i < used.size() ? used[i] : Color{0});

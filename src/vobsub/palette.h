@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ std::array<Color, 4> PaletteEntries(const DrawingColors& colors);
 
 // The lines after "# The original palette of the DVD" for the method (none for kMethodNone).
 std::vector<std::string> PaletteSection(int method, const DrawingColors& colors);
+// The same for a file whose pictures choose their four colours among up to sixteen `entries`.
+std::vector<std::string> PaletteSection(int method, std::span<const Color> entries);
 
 // The palette file's name ending: NAME.idx, NAME.sub, NAME.palette.yuv.
 inline constexpr const char* kPaletteFileEnding = ".palette.yuv";
@@ -33,5 +36,6 @@ inline constexpr const char* kPaletteFileEnding = ".palette.yuv";
 // The sixteen palette entries for dvdauthor's -p: six hex digits of Y Cr Cb a line, entries 0..3 as the
 // help file lists them, the unused ones black.
 std::string PaletteFileText(const DrawingColors& colors);
+std::string PaletteFileText(std::span<const Color> entries);
 
 }  // namespace quilldeck

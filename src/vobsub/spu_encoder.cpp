@@ -111,15 +111,15 @@ std::array<size_t, 2> WriteFields(UnitWriter& unit, int64_t band_top, int64_t ro
 // The show sequence, from its delay (0: at the time stamp) to its end code; `hide_sequence` is where the
 // next one starts.
 void WriteShowSequence(UnitWriter& unit, size_t hide_sequence, int64_t band_top, int64_t rows,
-                       const std::array<size_t, 2>& field_offsets, bool forced) {
+                       const std::array<size_t, 2>& field_offsets, bool forced, const UnitColors& colors) {
   unit.U16(0);  // delay
   unit.U16(hide_sequence);
   if (forced) unit.Byte(kCmdForcedStartDisplay);
   unit.Byte(kCmdStartDisplay);
   unit.Byte(kCmdSetColor);
-  unit.Bytes(std::begin(kColorSelection), std::end(kColorSelection));
+  unit.Bytes(std::begin(colors.Color), std::end(colors.Color));
   unit.Byte(kCmdSetContrast);
-  unit.Bytes(std::begin(kContrastSelection), std::end(kContrastSelection));
+  unit.Bytes(std::begin(colors.Contrast), std::end(colors.Contrast));
   // The area always spans the full frame width, wherever the text sits in it.
   unit.Byte(kCmdSetDisplayArea);
   unit.CoordinatePair(0, kSubPictureWidth - 1);
@@ -152,7 +152,8 @@ void FillHeader(UnitWriter& unit, size_t show_sequence) {
 // The unit around the band's rows; `code_row(y, writer)` codes frame row y.
 template <typename CodeRowFn>
 void EncodeUnit(int band_top_row, int band_height, double duration_ms, bool forced,
-                std::vector<uint8_t>& bytes, const CodeRowFn& code_row) {
+                std::vector<uint8_t>& bytes, const CodeRowFn& code_row,
+                const UnitColors& colors = kFixedUnitColors) {
   const int64_t band_top = band_top_row;
   const int64_t rows = std::min<int64_t>(std::max(band_height, 0), kMaxCodedRows);
   bytes.clear();
@@ -165,7 +166,7 @@ void EncodeUnit(int band_top_row, int band_height, double duration_ms, bool forc
   // The show sequence's delay field (0) also closes the pixel data as one more empty line.
   const size_t show_sequence = unit.Offset();
   const size_t hide_sequence = show_sequence + kEndOfLine + (forced ? 1 : 0) + kShowSequenceTail;
-  WriteShowSequence(unit, hide_sequence, band_top, rows, field_offsets, forced);
+  WriteShowSequence(unit, hide_sequence, band_top, rows, field_offsets, forced, colors);
   WriteHideSequence(unit, duration_ms);
   WritePad(unit);
   FillHeader(unit, show_sequence);
@@ -174,11 +175,12 @@ void EncodeUnit(int band_top_row, int band_height, double duration_ms, bool forc
 }  // namespace
 
 void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, bool forced) {
+                      std::vector<uint8_t>& unit, bool forced, const UnitColors& unit_colors) {
   CheckSubPictureWidth(picture.Width);
   const PixelClassifier classify(colors);
-  EncodeUnit(picture.BandTop, picture.BandHeight, duration_ms, forced, unit,
-             [&](int64_t y, NibbleWriter& writer) { CodePictureRow(picture, y, classify, writer); });
+  EncodeUnit(
+      picture.BandTop, picture.BandHeight, duration_ms, forced, unit,
+      [&](int64_t y, NibbleWriter& writer) { CodePictureRow(picture, y, classify, writer); }, unit_colors);
 }
 
 void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,

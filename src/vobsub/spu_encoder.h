@@ -33,13 +33,24 @@ inline constexpr uint8_t kColorSelection[2] = {0x01, 0x23};
 // Values 3, 2 and 1 opaque (15), value 0 fully transparent.
 inline constexpr uint8_t kContrastSelection[2] = {0xFF, 0xF0};
 
+// The palette entries and the contrasts a unit gives its four pixel values: the operands of its
+// set-colour and set-contrast commands, values 3 and 2 in the first byte (high nibble first), 1 and 0 in
+// the second.
+struct UnitColors {
+  uint8_t Color[2];
+  uint8_t Contrast[2];
+};
+inline constexpr UnitColors kFixedUnitColors = {{kColorSelection[0], kColorSelection[1]},
+                                                {kContrastSelection[0], kContrastSelection[1]}};
+
 // Ticks of 1024/90000 s, truncated; the low 16 bits are what the unit stores.
 uint16_t DisplayDelay(double duration_ms);
 
 // The whole unit. Rows of the band outside the picture are never read: they code as background.
 // `unit` is reused (cleared first). A `forced` unit starts with the forced start-display command.
 void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, bool forced = false);
+                      std::vector<uint8_t>& unit, bool forced = false,
+                      const UnitColors& unit_colors = kFixedUnitColors);
 std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
                                       double duration_ms, bool forced = false);
 // The same unit coded straight from layer masks; the bytes equal those of the picture the layers

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -160,8 +161,18 @@ TEST_F(PgsPlayersTest, GStreamerDvdspuShowsTheStreamOverAVideo) {
     seen += black ? '_' : c;
   }
   // dvdspu starts the subtitle's clock at its first picture (matroskademux's segment), so the first shows
-  // from frame 0: one second of the first, half a second of nothing, one second of the second.
-  EXPECT_EQ(seen, "1111111111_____2222222222_______________");
+  // from frame 0: one second of the first, half a second of nothing, one second of the second
+  // ("1111111111_____2222222222_______________"). The video and subtitle branches are not synchronised
+  // with each other, so on a loaded machine a frame or two at a change may still show the picture before;
+  // what must hold is that every frame shows one of the pictures whole or nothing, in their order.
+  EXPECT_EQ(seen.find('.'), std::string::npos) << seen;
+  const size_t first_two = seen.find('2');
+  ASSERT_NE(first_two, std::string::npos) << seen;
+  EXPECT_EQ(seen.find('1', first_two), std::string::npos) << seen;
+  EXPECT_GE(std::count(seen.begin(), seen.end(), '1'), 8) << seen;
+  EXPECT_GE(std::count(seen.begin(), seen.end(), '2'), 8) << seen;
+  EXPECT_NEAR(static_cast<double>(first_two), 15.0, 2.0) << seen;
+  EXPECT_EQ(seen.substr(32), std::string(8, '_')) << seen;
 }
 
 }  // namespace

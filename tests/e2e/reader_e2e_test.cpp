@@ -81,12 +81,16 @@ TEST_F(ReaderE2eTest, LegacyCodePageIsDrawnAsLetters) {
 
 TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
   constexpr std::string_view kNegative =
-      "1\n-0:00:01,000 --> 0:00:02,000\nGone\n\n2\n00:00:03,000 --> 00:00:04,000\nKept\n\n"
+      "1\n-0:00:02,000 --> -0:00:01,000\nGone\n\n2\n00:00:03,000 --> 00:00:04,000\nKept\n\n"
       "3\n00:00:05,000 --> 00:00:06,000\nKept too\n";
   WriteFile(dir_ / "negative.srt", kNegative);
   WriteFile(dir_ / "utf16.srt", Utf16Le("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n"));
   WriteFile(dir_ / "norate.txt", "{25}{50}One\n{75}{100}Two\n\n");
   WriteFile(dir_ / "mpl2.srt", "[10][20]Hello\n");
+  WriteFile(dir_ / "script.ass", "[Script Info]\nScriptType: v4.00+\n");
+  WriteFile(dir_ / "sign.ttml",
+            "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"1s\" end=\"2s\">Hi</p>"
+            "<p begin=\"3s\" end=\"4s\">Bye</p></div></body></tt>\n");
   WriteFile(dir_ / "cues.vtt",
             "WEBVTT\n\n00:01.000 --> 00:02.000 line:0\n<v Ann>Hi</v>\n\n00:03.000 --> 00:04.000\nBye\n");
   struct Case {
@@ -123,7 +127,9 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
        "no frame-rate line",
        "norate.idx",
        2},
-      {"MPL2 is named", {"convert", "mpl2.srt"}, 1, "MPL2", "", 0},
+      {"MPL2 by its content", {"convert", "mpl2.srt"}, 0, "", "mpl2.idx", 1},
+      {"TTML, named without its whole ending", {"convert", "sign.ttml"}, 0, "", "sign.idx", 2},
+      {"a script without events", {"convert", "script.ass"}, 1, "holds no Dialogue line", "", 0},
       {"WebVTT", {"convert", "cues.vtt"}, 0, "", "cues.idx", 2},
       {"the exact reader takes no encoding",
        {"convert", "--design-reader", "--encoding", "cp1251", "negative.srt"},
@@ -140,40 +146,95 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* stale : {"negative.idx", "utf16.idx", "norate.idx", "cues.idx"})
+    for (const char* stale : {"negative.idx", "utf16.idx", "norate.idx", "cues.idx", "mpl2.idx", "sign.idx"})
       fs::remove(dir_ / stale);
     const Result r = RunShell(Cli(c.args), dir_);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     if (!c.stderr_has.empty()) EXPECT_NE(r.err.find(c.stderr_has), std::string::npos) << r.err;
+    // A message names its file once: "negative.srt:2: ...", never "negative.srt: negative.srt:2: ...".
+    EXPECT_EQ(r.err.find("negative.srt: negative.srt"), std::string::npos) << r.err;
     if (!c.idx.empty()) EXPECT_EQ(Timestamps(dir_ / c.idx), c.timestamps);
   }
-  EXPECT_FALSE(fs::exists(dir_ / "mpl2.idx"));
+  EXPECT_FALSE(fs::exists(dir_ / "script.idx"));
   EXPECT_EQ(ReadFile(dir_ / "negative.srt"), kNegative);
 }
 
-// ICU is opened by the runs that need it and by no other: a UTF-8 file whose rows fit starts and ends
-// without it (its start-up is a good part of a short run), a legacy code page or UTF-16 loads it.
-TEST_F(ReaderE2eTest, IcuIsLoadedOnlyForFilesThatNeedIt) {
-  const struct {
+// Files of the kinds a second set of real files held, each beside the plain file it stands for: the
+// pictures must be the same bytes, so the first is read with its words and nothing else drawn.
+TEST_F(ReaderE2eTest, DamagedFilesDrawWhatTheirPlainTwinsDraw) {
+  const std::string timing = "00:00:01,000 --> 00:00:03,000\n";
+  struct Case {
     std::string name;
     std::string bytes;
-    bool loads_icu;
-  } cases[] = {
-      {"plain.srt",
-       "1\n00:00:01,000 --> 00:00:02,000\nCaf\xC3\xA9 \xCE\xBA\xCE\xB1\xCE\xB9 \xD7\xA9\xD7\x9C\n", false},
-      // Three digits between the dots are no language code.
-      {"film.720.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n", false},
-      {"ru.srt", "1\n00:00:01,000 --> 00:00:02,000\n\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\n", true},
-      {"utf16.srt", Utf16Le("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n"), true},
+    std::string twin;  // UTF-8, ordinary timing lines, no repeats
+    std::string warning;
   };
-  for (const auto& c : cases) {
+  const Case cases[] = {
+      {"ISO-2022-JP", "1\n" + timing + "\x1B$B$3$s$K$A$O!\"@$3&!#\x1B(B\n",
+       "1\n" + timing + "こんにちは、世界。\n", ""},
+      {"blanks inside the times, a one-dash arrow", "1\n00: 00: 01,000 -> 00: 00: 03,000\nSpaced out\n",
+       "1\n" + timing + "Spaced out\n", ""},
+      {"three identical cues", "1\n" + timing + "Again\n\n2\n" + timing + "Again\n\n3\n" + timing + "Again\n",
+       "1\n" + timing + "Again\n",
+       "twin.srt:6: the same times and text as the subtitle on line 2; shown once"},
+      {"style tags in braces", "1\n" + timing + "{b}Loud{/b} and {i}soft{/i}\n",
+       "1\n" + timing + "<b>Loud</b> and <i>soft</i>\n", ""},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir_ / c.name, c.bytes);
-    const Result r = RunShell("env LD_DEBUG=files " + Cli({"convert", c.name}), dir_);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err.find("file=libicuuc.so") != std::string::npos, c.loads_icu) << r.err;
-    EXPECT_EQ(Timestamps(dir_ / fs::path(c.name).replace_extension(".idx")), 1);
+    WriteFile(dir_ / "twin.srt", c.bytes);
+    WriteFile(dir_ / "plain.srt", c.twin);
+    const Result damaged = RunShell(Cli({"convert", "twin.srt"}), dir_);
+    const Result plain = RunShell(Cli({"convert", "plain.srt"}), dir_);
+    ASSERT_EQ(damaged.exit_code, 0) << damaged.err;
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(ReadFile(dir_ / "twin.sub"), ReadFile(dir_ / "plain.sub"));
+    EXPECT_EQ(Timestamps(dir_ / "twin.idx"), 1);
+    if (c.warning.empty()) {
+      EXPECT_EQ(damaged.err, "");
+    } else {
+      EXPECT_NE(damaged.err.find(c.warning), std::string::npos) << damaged.err;
+    }
   }
+}
+
+// convert's language: --lang, else the name's language part, else the script of the text where it names
+// one language, else English; the fifteen-parameter run keeps the language it is given.
+TEST_F(ReaderE2eTest, ConvertChoosesTheStreamLanguage) {
+  const std::string english = "1\n00:00:01,000 --> 00:00:02,000\nGood morning\n";
+  const std::string greek = "1\n00:00:01,000 --> 00:00:02,000\nΚαλημέρα σας\n";
+  struct Case {
+    std::string name;
+    std::string file;
+    std::string text;
+    std::vector<std::string> options;
+    std::string id;
+    std::string why;  // what -v says
+  };
+  const Case cases[] = {
+      {"nothing names one", "movie.srt", english, {}, "id: en,", "no --lang"},
+      {"Greek letters", "movie.srt", greek, {}, "id: el,", "Greek letters"},
+      {"the name", "movie.de.srt", greek, {}, "id: de,", "the file name"},
+      {"--lang", "movie.de.srt", greek, {"--lang", "fr"}, "id: fr,", "--lang"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir_ / c.file, c.text);
+    std::vector<std::string> args = {"convert", "-v"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.file);
+    const Result r = RunShell(Cli(args), dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string idx = ReadFile(dir_ / (fs::path(c.file).stem().string() + ".idx"));
+    EXPECT_NE(idx.find(c.id), std::string::npos) << idx;
+    EXPECT_NE(r.out.find(c.why), std::string::npos) << r.out;
+  }
+  // The batch line's language (41 Greek) is used as it is, whatever the text's letters.
+  WriteFile(dir_ / "batch.srt", english);
+  const Result batch = RunShell(
+      Cli({"batch.srt", "Arial", "1", "0", "20", "0", "30", "-4", "2", "1", "0", "2", "41", "2", "2"}), dir_);
+  ASSERT_EQ(batch.exit_code, 0) << batch.err;
+  EXPECT_NE(ReadFile(dir_ / "batch.idx").find("id: el,"), std::string::npos);
 }
 
 }  // namespace

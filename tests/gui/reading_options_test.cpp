@@ -104,9 +104,10 @@ class ReadingOptionsTest : public QObject {
     Start();
     SetTolerant(true);
     rec_->Clear();
-    const QString path = Write("film.srt",
-                               "1\n-0:00:01,000 --> 0:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
-                               "3\n00:00:05,000 --> 00:00:04,000\nC\n");
+    const QString path =
+        Write("film.srt",
+              "1\n-0:00:02,000 --> -0:00:01,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
+              "3\n00:00:05,000 --> 00:00:04,000\nC\n");
     QCOMPARE(LoadEntries(path), QStringList{"B"});
     QCOMPARE(rec_->boxes.size(), 2);  // the warnings, then the check's success message
     QVERIFY(rec_->boxes[0].contains(path + ":2: a negative time"));

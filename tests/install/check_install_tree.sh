@@ -40,8 +40,10 @@ libraries=$(ldd "$prefix/bin/quilldeck-cli")
 if [[ $static_runtime == OFF ]]; then
   [[ $libraries == *libstdc++* ]] || fail "quilldeck-cli is not linked to the shared C++ runtime"
 fi
-# ICU is opened only by the runs that need it; linked, it would cost every run its start-up.
-[[ $libraries != *libicu* ]] || fail "quilldeck-cli is linked to ICU: $libraries"
+# The program opens ICU's converters and breaker itself when a run needs them. Debian's libxml2 (for
+# SAMI and TTML) links ICU's common library, so only the program's own needs are checked.
+needed=$(objdump -p "$prefix/bin/quilldeck-cli" | grep NEEDED)
+[[ $needed != *libicu* ]] || fail "quilldeck-cli is linked to ICU: $needed"
 
 if command -v man >/dev/null; then
   for page in "$prefix"/share/man/man1/*.1; do
@@ -63,7 +65,10 @@ answer=$(bash -c 'shopt -s extglob; source "$1" || exit 1; complete -p quilldeck
 if [[ $gui == ON ]]; then
   desktop=$prefix/share/applications/quilldeck.desktop
   grep -qx 'Exec=quilldeck %f' "$desktop" || fail "the menu entry does not pass the file (%f)"
-  grep -q '^MimeType=.*application/x-subrip;' "$desktop" || fail "the menu entry names no subtitle type"
+  # Every form the program reads: SRT, WebVTT and the frame-based form.
+  for type in application/x-subrip text/vtt text/x-microdvd; do
+    grep -q "^MimeType=.*$type;" "$desktop" || fail "the menu entry does not name $type"
+  done
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop-file-validate"
   else

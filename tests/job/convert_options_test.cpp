@@ -24,14 +24,15 @@ TEST(ConvertOptions, FrameRateByAnyNumberOfAnEntry) {
   }
 }
 
-TEST(ConvertOptions, DefaultsAreTheWindowsExceptThePcMethod) {
+TEST(ConvertOptions, DefaultsAreTheWindowsExceptThePcMethodAndEnglish) {
   ConversionSettings defaults;
   defaults.ResetToDefaults();
   defaults.RefreshColorBoxes();
   const ConversionSettings s = SettingsFromConvertOptions({});
   EXPECT_EQ(s.Method, kMethodPc);
   EXPECT_EQ(s.FpsText(), "25.000");
-  EXPECT_EQ(s.LanguageCode(), "el");
+  // A stream that neither --lang, its name nor its letters give a language is English.
+  EXPECT_EQ(s.LanguageCode(), "en");
   EXPECT_EQ(s.OutlineWidthPixels(), 3);
   EXPECT_EQ(s.ColorText.ItemIndex, defaults.ColorText.ItemIndex);
   EXPECT_EQ(s.ColorOutline.ItemIndex, defaults.ColorOutline.ItemIndex);
@@ -147,6 +148,11 @@ TEST(ConvertOptions, OutputNames) {
   } cases[] = {
       {"beside each input", {"a/x.srt", "b/y.txt"}, "", "", {"a/x.idx", "b/y.idx"}},
       {"into a folder", {"a/x.srt", "b/y.txt"}, "", "out", {"out/x.idx", "out/y.idx"}},
+      {"longer endings go whole",
+       {"a/x.ttml", "y.dfxp", "z.en.sami", "k.smi"},
+       "",
+       "",
+       {"a/x.idx", "y.idx", "z.en.idx", "k.idx"}},
       {"-o without ending", {"film.srt"}, "named", "", {"named.idx"}},
       {"-o with the index ending", {"film.srt"}, "dir/named.idx", "", {"dir/named.idx"}},
       {"-o with the sub ending", {"film.srt"}, "named.sub", "", {"named.idx"}},

@@ -186,14 +186,15 @@ TEST(LayOutBlocks, ALayoutReusedFromLineToLineEqualsAFreshOne) {
   }
 }
 
-TEST(LayOutBlocks, RefusesOnlyAWordWiderThanTheFrameAndCuesTooTall) {
+TEST(LayOutBlocks, CutsAWordWiderThanTheFrameAndRefusesCuesTooTall) {
   ConversionSettings s = RenderSettings();
   s.WrapRows = true;
   const std::string word(60, 'W');
   TBlockLayout layout;
   const TSubtitleLine one_long_word = LineOf({Block({"short words and " + word})});
   TLayoutCheck check = LayOutBlocks(SharedEngine(), one_long_word, s, kPal, layout);
-  EXPECT_EQ(check.Problem, LayoutProblem::kRowTooWide);
+  EXPECT_EQ(check.Problem, LayoutProblem::kNone);
+  EXPECT_EQ(check.Cut, WordCut::kInsideWord);
 
   s.FontSize = 60;
   std::vector<std::string> rows(8, "Row");
@@ -300,6 +301,73 @@ TEST(CheckLineLayout, RefusesWhatTheRunCannotDrawAndNamesTheLine) {
   CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
   EXPECT_TRUE(flags.WidthCheckPassed);
   EXPECT_NO_THROW(RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture));
+}
+
+// With wrapping on nothing is refused for width: words joined by no-break spaces break at those spaces,
+// and a word wider than the frame between grapheme clusters (a letter with its accent stays whole).
+// Every row fits, no character is lost, and the width check says which line was broken.
+TEST(CheckLineLayout, AWordWiderThanTheFrameIsBrokenWithAWarning) {
+  const std::string nbsp = "\xC2\xA0";
+  std::string joined;
+  for (int i = 0; i < 12; ++i) joined += (i ? nbsp : "") + "together";
+  std::string accented;  // "é" as e + combining acute, 70 times: one word
+  for (int i = 0; i < 70; ++i) accented += "e\xCC\x81";
+  struct Case {
+    std::string name;
+    std::string row;
+    std::string_view warning;
+    std::string_view first_row_ends_with;
+  };
+  const Case cases[] = {
+      {"no-break spaces", joined, "broken at those spaces", "together"},
+      {"one long word", std::string(90, 'W'), "broken inside", "W"},
+      {"accents stay on their letters", accented, "broken inside", "e\xCC\x81"},
+      {"a long word among short ones", "A " + std::string(90, 'm') + " B", "broken inside", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Recorder final : UserFeedback {
+      std::string said;
+      void ShowMessage(std::string_view text) override { said += std::string(text) + "\n"; }
+    } feedback;
+    ConversionSettings s = RenderSettings();
+    s.FontName = "DejaVu Sans";
+    s.FontSize = 40;
+    s.SubtitleFileName = "movie.srt";
+    TSubtitleLine line = LineOf({Block({c.row})});
+    line.SourceLine = 13;
+    JobFlags flags;
+    CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
+    EXPECT_FALSE(flags.WidthCheckPassed) << "refused without wrapping";
+    feedback.said.clear();
+
+    s.WrapRows = true;
+    CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
+    EXPECT_TRUE(flags.WidthCheckPassed);
+    EXPECT_EQ(feedback.said.rfind("movie.srt:13: ", 0), 0u) << feedback.said;
+    EXPECT_NE(feedback.said.find(c.warning), std::string::npos) << feedback.said;
+
+    const TBlockLayout layout = LayOut(line, s);
+    ASSERT_GE(layout.Rows.size(), 2u);
+    std::string all;
+    for (const TPlacedRow& row : layout.Rows) {
+      EXPECT_LE(row.Width, kMaxRowWidth);
+      const std::string text = RowText(layout, row);
+      EXPECT_FALSE(text.starts_with("\xCC\x81")) << "a row starts with a lone accent";
+      all += text;
+    }
+    EXPECT_TRUE(RowText(layout, layout.Rows[0]).ends_with(c.first_row_ends_with));
+    std::string expected = c.row;  // the no-break spaces the rows broke at are not drawn
+    for (size_t at = expected.find(nbsp); at != std::string::npos; at = expected.find(nbsp))
+      expected.erase(at, 2);
+    std::string drawn = all;
+    for (size_t at = drawn.find(nbsp); at != std::string::npos; at = drawn.find(nbsp)) drawn.erase(at, 2);
+    std::erase(expected, ' ');
+    std::erase(drawn, ' ');
+    EXPECT_EQ(drawn, expected);
+    TLinePicture picture;
+    EXPECT_NO_THROW(RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture));
+  }
 }
 
 // ---- drawing

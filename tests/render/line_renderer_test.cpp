@@ -360,3 +360,82 @@ TEST(RenderSubtitleLine, AnamorphicSqueezesTheTextButNotTheRings) {
 
 }  // namespace
 }  // namespace quilldeck
+
+namespace quilldeck {
+namespace {
+
+// The frame rows of a picture that hold anything but the key colour.
+std::vector<int> InkedRows(const TLinePicture& picture) {
+  std::vector<int> rows;
+  for (int y = 0; y < picture.Height; ++y) {
+    const Pixel* row = picture.Row(y);
+    if (std::any_of(row, row + picture.Width, [](Pixel p) { return p != kBlue; })) rows.push_back(y);
+  }
+  return rows;
+}
+
+// The same for layer masks: rows with a bit set in any layer.
+std::vector<int> InkedRows(const TLineLayers& layers) {
+  std::vector<int> rows;
+  for (int y = layers.Top; y < layers.Top + layers.Rows; ++y) {
+    for (int layer = 0; layer < TLineLayers::kLayers; ++layer) {
+      const uint64_t* words = layers.Row(y, static_cast<TLineLayers::Layer>(layer));
+      if (std::any_of(words, words + TLineLayers::kWordsPerRow, [](uint64_t w) { return w != 0; })) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// With one row the overlap moves nothing, but the band the layout gives ends above the descenders'
+// outline once the overlap passes the band's tail. Every inked row must stay in the band: overlap 6 and
+// 10 keep the rows of overlap 0, in both forms (two rows, blocks) and both drawing paths.
+TEST(RenderSubtitleLine, BandHoldsEveryInkedRowAtAnyOverlap) {
+  struct Form {
+    const char* name;
+    TSubtitleLine line;
+    LinePlacement placement;
+    bool stays;  // the overlap moves none of its inked rows
+  };
+  const TSubtitleLine one_row = PlainLine(0, 1000, {"quick jumpy yoga"});
+  const TSubtitleLine second_row_only = PlainLine(0, 1000, {"", "quick jumpy yoga"});
+  TSubtitleLine three_rows;
+  three_rows.Blocks.push_back({{{{"Top row", 0}}, {{"middle", 0}}, {{"quick jumpy yoga", 0}}}, 0});
+  TSubtitleLine at_the_top;
+  at_the_top.Blocks.push_back({{{{"quick jumpy yoga", 0}}}, 8});
+  const Form forms[] = {{"two rows", one_row, LinePlacement::kTwoRows, true},
+                        {"second row only", second_row_only, LinePlacement::kTwoRows, false},
+                        {"one block row", one_row, LinePlacement::kBlocks, true},
+                        {"three block rows", three_rows, LinePlacement::kBlocks, false},
+                        {"a block at the top", at_the_top, LinePlacement::kBlocks, true}};
+  for (const Form& form : forms) {
+    std::vector<int> overlap0_rows;
+    for (const int overlap : {0, 6, 10}) {
+      SCOPED_TRACE(std::string(form.name) + ", overlap " + std::to_string(overlap));
+      ConversionSettings s = test::RenderSettings();
+      s.FontName = "DejaVu Sans";
+      s.FontSize = 18;
+      s.SelectOutlineWidth(0);  // "2"
+      s.SetOffsetOr(overlap);
+      TLinePicture picture;
+      RenderSubtitleLine(SharedEngine(), form.line, form.placement, s, picture);
+      TLineLayers layers;
+      RenderSubtitleLayers(SharedEngine(), form.line, form.placement, s, layers);
+      EXPECT_EQ(layers.BandTop, picture.BandTop);
+      EXPECT_EQ(layers.BandHeight, picture.BandHeight);
+      EXPECT_EQ(picture.BandTop % 2, 0);
+      const std::vector<int> inked = InkedRows(picture);
+      ASSERT_FALSE(inked.empty());
+      EXPECT_EQ(InkedRows(layers), inked);
+      EXPECT_LE(picture.BandTop, inked.front());
+      EXPECT_GT(picture.BandTop + picture.BandHeight, inked.back());
+      if (overlap == 0) overlap0_rows = inked;
+      if (form.stays) EXPECT_EQ(inked, overlap0_rows);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quilldeck

@@ -105,6 +105,12 @@ TEST(SubtitleMarkupTest, AssOverrideBlocksPlaceAndStyle) {
       {{"{\\bord2\\shad1\\t(\\i1)}x"}, 0, {{{"x", 0}}}},
       // Braces that do not open an override block are text.
       {{"{Music} {\\an8"}, 0, {{{"{Music} {\\an8", 0}}}},
+      // Some SRT writers put the HTML style tags in braces.
+      {{"{b}bold{/b} {i}it{/I} {u}{s}us{/s}{/u}"},
+       0,
+       {{{"bold", B}, {" ", 0}, {"it", I}, {" ", 0}, {"us", U | S}}}},
+      {{"{B}over", "two rows{/b} and{/b} on"}, 0, {{{"over", B}}, {{"two rows", B}, {" and on", 0}}}},
+      {{"{a} {bb} {/x} {b"}, 0, {{{"{a} {bb} {/x} {b", 0}}}},
       {{"a\\hb"},
        0,
        {{{"a\xC2\xA0"

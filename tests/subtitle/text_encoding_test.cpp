@@ -136,6 +136,39 @@ TEST(TextEncodingTest, LegacyCodePagesAreDetected) {
   }
 }
 
+// ISO-2022 files are 7-bit and so valid UTF-8 as well: their escape sequences must win, or the
+// sequences end up as text. An escape that switches no character set, or one inside text with bytes
+// from 80 on, leaves the file UTF-8.
+TEST(TextEncodingTest, Iso2022FormsAreKnownByTheirEscapes) {
+  struct Case {
+    std::string name;
+    std::string row;
+    std::string encoding;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Japanese", "\x1B$B$3$s$K$A$O!\"@$3&!#\x1B(B", "ISO-2022-JP", "こんにちは、世界。"},
+      {"Japanese, half-width katakana", "\x1B(I123\x1B(B ok", "ISO-2022-JP", "ｱｲｳ ok"},
+      {"Japanese with Latin-1", "\x1B$B$3$s$K$A$O\x1B(B Gr\x1B.A\x1BN|\x1BN_e", "ISO-2022-JP-2",
+       "こんにちは Grüße"},
+      {"Korean", "\x1B$)C\x0E>H3gGO<<?d\x0F", "ISO-2022-KR", "안녕하세요"},
+      {"Chinese",
+       "\x1B$)A\x0E"
+       "Dc:C#,J@=g\x0F",
+       "ISO-2022-CN", "你好，世界"},
+      {"a terminal colour escape", "\x1B[1mbold\x1B[0m", "UTF-8", "\x1B[1mbold"},
+      {"UTF-8 text around an escape", "\x1B$B caf\xC3\xA9", "UTF-8", "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedText decoded =
+        DecodeSubtitleBytes("1\r\n00:00:01,000 --> 00:00:04,000\r\n" + c.row + "\r\n", "", "");
+    EXPECT_EQ(decoded.Encoding, c.encoding);
+    EXPECT_NE(decoded.Utf8.find(c.text), std::string::npos) << decoded.Utf8;
+    EXPECT_NE(decoded.Utf8.find("00:00:01,000 --> 00:00:04,000"), std::string::npos);
+  }
+}
+
 TEST(TextEncodingTest, NamedEncodingOverridesDetection) {
   // Valid UTF-8 bytes read as cp1251 on request: each byte is one Cyrillic letter.
   const DecodedText decoded = DecodeSubtitleBytes("\xC3\xA9", "windows-1251", "");

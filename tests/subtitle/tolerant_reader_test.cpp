@@ -62,6 +62,10 @@ TEST(TolerantReaderTest, LooseTimingLinesAreRead) {
       {"00:00:01,1234 --> 00:00:02,9", "1123-2900:Text"},
       {"00:00:01:500 --> 00:00:02:000", "1500-2000:Text"},
       {"100:00:00,000 --> 100:00:01,000", "360000000-360001000:Text"},
+      // machine-translated files put blanks beside the separators
+      {"00: 00: 49,412 -> 00: 00: 52,404", "49412-52404:Text"},
+      {"00 :00 :49 , 412 --> 00 :00 :52 , 404", "49412-52404:Text"},
+      {"00: 00: 01,000 --> 00: 00: 04,000  X1:100 X2:600", "1000-4000:Text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.timing));
@@ -136,7 +140,26 @@ TEST(TolerantReaderTest, SkippedAndChangedCuesAreReportedWithTheirLines) {
   };
   const Case cases[] = {
       {"negative start", "1\n-0:00:04,567 --> 0:00:05,000\nA\n\n2\n00:00:06,000 --> 00:00:07,000\nB\n",
-       "6000-7000:B", "film.srt:2: a negative time; subtitle skipped\n"},
+       "0-5000:A / 6000-7000:B", "film.srt:2: the subtitle starts before 0:00; shown from 0:00\n"},
+      {"negative start and end",
+       "1\n-0:00:04,567 --> -0:00:01,000\nA\n\n2\n00:00:06,000 --> 00:00:07,000\nB\n", "6000-7000:B",
+       "film.srt:2: a negative time; subtitle skipped\n"},
+      {"three identical cues",
+       "1\n00:00:01,000 --> 00:00:02,000\nSame\n\n2\n00:00:01,000 --> 00:00:02,000\nSame\n\n"
+       "3\n00:00:01,000 --> 00:00:02,000\nSame\n",
+       "1000-2000:Same",
+       "film.srt:6: the same times and text as the subtitle on line 2; shown once\n"
+       "film.srt:10: the same times and text as the subtitle on line 2; shown once\n"},
+      {"identical cues apart, out of order",
+       "1\n00:00:05,000 --> 00:00:06,000\n<i>Same</i>\n\n2\n00:00:05,000 --> 00:00:06,000\nOther\n\n"
+       "3\n00:00:01,000 --> 00:00:02,000\nA\n\n4\n00:00:05,000 --> 00:00:06,000\n<i>Same</i>\n",
+       "1000-2000:A / 5000-6000:Same / 5000-6000:Other",
+       "film.srt:10: the subtitle starts before the one above it; all sorted by start time\n"
+       "film.srt:14: the same times and text as the subtitle on line 2; shown once\n"},
+      {"same text, other times, or same times, other style",
+       "1\n00:00:01,000 --> 00:00:02,000\nSame\n\n2\n00:00:01,000 --> 00:00:03,000\nSame\n\n"
+       "3\n00:00:01,000 --> 00:00:02,000\n<b>Same</b>\n",
+       "1000-2000:Same / 1000-3000:Same / 1000-2000:Same", ""},
       {"negative end", "1\n00:00:06,000 --> 00:00:07,000\nB\n\n2\n0:00:04,567 --> -0:00:05,000\nA\n",
        "6000-7000:B", "film.srt:6: a negative time; subtitle skipped\n"},
       {"damaged timing", "1\n00:00:0l,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
@@ -234,12 +257,6 @@ TEST(TolerantReaderTest, OtherFormsAreNamedInTheRefusal) {
     SubtitleForm form;
   };
   const Case cases[] = {
-      {"MPL2", "[10][20]Hello\n[30][40]World\n", SubtitleForm::kMpl2},
-      {"SubViewer header", "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n", SubtitleForm::kSubViewer},
-      {"SubViewer times", "00:00:01.00,00:00:04.00\nHello\n", SubtitleForm::kSubViewer},
-      {"ASS", "\xEF\xBB\xBF[Script Info]\nScriptType: v4.00+\n", SubtitleForm::kSsa},
-      {"SAMI", "<SAMI>\n<BODY>\n", SubtitleForm::kSami},
-      {"TTML", "<?xml version=\"1.0\"?>\n<tt>\n", SubtitleForm::kTtml},
       {"VobSub pictures", std::string_view("\x00\x00\x01\xBA\x44\x00", 6), SubtitleForm::kVobSubPictures},
   };
   for (const Case& c : cases) {
@@ -279,14 +296,23 @@ TEST_F(TolerantLoadTest, FormComesFromTheContentNotTheName) {
   EXPECT_TRUE(feedback_.messages.empty());
 
   const TSubtitle mpl2_as_srt = LoadTolerantFile("film.srt", "[10][20]Hello\n");
-  EXPECT_FALSE(mpl2_as_srt.Loaded());
-  ASSERT_EQ(feedback_.messages.size(), 1u);
-  EXPECT_NE(feedback_.messages[0].find("MPL2"), std::string::npos);
+  EXPECT_TRUE(mpl2_as_srt.Loaded());
+  ASSERT_EQ(mpl2_as_srt.Count(), 1);
+  EXPECT_EQ(mpl2_as_srt.GetLine(1).StartMs, 1000);
+  EXPECT_TRUE(feedback_.messages.empty());
+
+  // A script is handed on whole, for libass to draw.
+  ReadOptions options;
+  const ReadResult script =
+      ReadSubtitleBytes("\xEF\xBB\xBF[Script Info]\nScriptType: v4.00+\n", "film.srt", options);
+  EXPECT_EQ(script.Form, SubtitleForm::kSsa);
+  EXPECT_EQ(script.Script, "[Script Info]\nScriptType: v4.00+\n");
+  EXPECT_EQ(script.Refusal, "");
 }
 
 TEST_F(TolerantLoadTest, WarningsAreShownOnceOrRaisedWhenStrict) {
   constexpr std::string_view kText =
-      "1\n-0:00:01,000 --> 0:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n";
+      "1\n-0:00:01,000 --> -0:00:00,500\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n";
   const TSubtitle loose = LoadTolerantFile("film.srt", kText);
   EXPECT_TRUE(loose.Loaded());
   ASSERT_EQ(loose.Count(), 1);

@@ -97,7 +97,7 @@ const Case kCases[] = {
      "two_rows.srt",
      {"Times_New_Roman", "1", "12", "22", "2", "60", "10", "1", "9", "6", "12", "29", "2", "1"},
      0xd81c9c659c00a1cf,
-     0x09c80ec9d8058c46},  // the one-row cue's band reaches its row's bottom (overlap 10)
+     0xfbd5b78fee10109d},  // the one-row cue's band holds its underline's outline below the row (overlap 10)
     {"right-to-left rows, DejaVu Sans, left, safe colours",
      "rtl.srt",
      {"DejaVu_Sans", "1", "0", "26", "1", "40", "-14", "2", "1", "0", "2", "41", "2", "3"},
