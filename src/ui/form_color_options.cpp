@@ -154,12 +154,12 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
                                   QStringLiteral("Blu-ray SUP (.sup)"),
                                   QStringLiteral("BDN XML + PNG (.bdn)")});
   ComboBoxOutputFormat->setGeometry(92, 24, kRightWidth - 104, 26);
-  auto* resolution_label = new QLabel(QStringLiteral("Blu-ray frame:"), GroupBoxOutput);
+  auto* resolution_label = new QLabel(QStringLiteral("Frame:"), GroupBoxOutput);
   resolution_label->move(12, 60);
   resolution_label->adjustSize();
   ComboBoxResolution = new QComboBox(GroupBoxOutput);
   for (const int lines : kResolutionList)
-    ComboBoxResolution->addItem(QStringLiteral("%1 lines").arg(lines), lines);
+    ComboBoxResolution->addItem(QStringLiteral("Blu-ray %1 lines").arg(lines), lines);
   ComboBoxResolution->setToolTip(
       QStringLiteral("Sizes, offsets and outline are given for the 576-line frame and scale with it"));
   ComboBoxResolution->setGeometry(92, 55, kRightWidth - 104, 26);
