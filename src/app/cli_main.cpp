@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/cli_bluray.h"
 #include "app/remembered_fonts.h"
+#include "bluray/bluray_output.h"
 #include "cli_feedback.h"
 #include "job/command_line.h"
 #include "job/conversion_settings.h"
@@ -164,7 +164,8 @@ FileOutcome ConvertOne(Renderer& renderer, const ConvertJob& job, const std::str
     steps.Write = [&job](ConversionSession& loaded) {
       const auto format =
           job.format == OutputFormat::kSup ? bluray::BlurayFormat::kSup : bluray::BlurayFormat::kBdn;
-      return WriteBlurayOutput(loaded, format, job.video);
+      return bluray::WriteBlurayOutput(*loaded.CurrentSubtitle(), loaded.Settings, format, job.video,
+                                       loaded.OutputName(""), loaded.LineRenderer(), loaded.Feedback());
     };
   }
   const FileOutcome result = ConvertFile(session, from_stdin ? job.standard_input->path() : file, steps);
@@ -225,8 +226,9 @@ int RunConvert(const ConvertOptions& options) {
       return kExitFailed;
     }
   }
-  const ConvertJob job{settings,      options, OutputStemFromOption(options.Output),
-                       standard_input ? &*standard_input : nullptr, format, video};
+  const ConvertJob job{
+      settings, options, OutputStemFromOption(options.Output), standard_input ? &*standard_input : nullptr,
+      format,   video};
   const int files = static_cast<int>(options.Files.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs =

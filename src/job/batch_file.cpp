@@ -76,6 +76,10 @@ std::vector<std::string> ConvertWords(const ConversionSettings& s) {
   if (s.Forced) words.emplace_back("--forced");
   if (s.Anamorphic) add("--aspect", "16:9");
   if (s.PaletteFile) words.emplace_back("--palette-file");
+  if (s.OutputFormat != kOutputVobSub) {
+    add("--format", s.OutputFormat == kOutputSup ? "sup" : "bdn");
+    add("--resolution", IntToText(s.Resolution));
+  }
   return words;
 }
 
@@ -115,7 +119,7 @@ std::string WindowsWord(std::string_view word) {
 
 bool NeedsConvertOptions(const ConversionSettings& settings) {
   return settings.TolerantReader || settings.WrapRows || settings.Forced || settings.Anamorphic ||
-         settings.PaletteFile;
+         settings.PaletteFile || settings.OutputFormat != kOutputVobSub;
 }
 
 std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir, BatchFlavor flavor) {

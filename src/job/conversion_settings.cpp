@@ -214,6 +214,8 @@ void ConversionSettings::ResetToDefaults() {
   TolerantReader = false;
   Encoding.clear();
   WrapRows = false;
+  OutputFormat = kOutputVobSub;
+  Resolution = kDefaultResolution;
 }
 
 void ConversionSettings::ResetForFirstStart() {

@@ -69,6 +69,12 @@ struct ColorBox {
   Color Selected() const;
 };
 
+// The window's output formats, in the order of its list.
+enum OutputFormatIndex : int { kOutputVobSub = 0, kOutputSup = 1, kOutputBdn = 2 };
+inline constexpr int kDefaultResolution = 1080;
+// The Blu-ray frame heights the window offers, in the order of its list.
+inline constexpr std::array<int, 4> kResolutionList = {1080, 720, 576, 480};
+
 struct ConversionSettings {
   // Field ranges.
   static constexpr int kOffsetMin = -20, kOffsetMax = 520;
@@ -110,6 +116,10 @@ struct ConversionSettings {
   // The language is a hint for finding a file's encoding only when someone chose it: a language the
   // window merely starts with would steer a short Cyrillic file to a Western code page.
   bool LanguageHint = true;
+  // The window's output: the VobSub pair, a Blu-ray SUP stream or BDN XML, and the Blu-ray frame's lines
+  // (1080, 720, 576 or 480). Stored only once chosen, so a settings file without them writes VobSub.
+  int OutputFormat = kOutputVobSub;
+  int Resolution = kDefaultResolution;
 
   // Choosing a list entry: 0..size-1 chooses it, -1 chooses none, anything else is ignored.
   // Returns true when the field changed.

@@ -41,6 +41,9 @@ constexpr const char* kPaletteFile = "DvdauthorPaletteFile";
 constexpr const char* kReadRealWorldFiles = "ReadRealWorldFiles";
 constexpr const char* kEncoding = "Encoding";
 constexpr const char* kWrapLongRows = "WrapLongRows";
+// The output format (0 VobSub, 1 SUP, 2 BDN XML) and the Blu-ray frame's lines.
+constexpr const char* kOutputFormat = "OutputFormat";
+constexpr const char* kResolution = "Resolution";
 // 0 while the language is the one a first start gave, not one the user chose (see LanguageHint);
 // written only then, so that a file without the key reads as it always did.
 constexpr const char* kLanguageChosen = "LanguageChosen";
@@ -199,6 +202,13 @@ void LoadSettings(ConversionSettings& settings, const std::string& path) {
   settings.Encoding = ini.Text(kEncoding, "");
   settings.WrapRows = ini.Int(kWrapLongRows, 0) != 0;
   settings.LanguageHint = ini.Int(kLanguageChosen, 1) != 0;
+  // A value the window does not offer leaves the setting as it was.
+  if (const int format = ini.Int(kOutputFormat, kOutputVobSub);
+      format >= kOutputVobSub && format <= kOutputBdn)
+    settings.OutputFormat = format;
+  if (const int lines = ini.Int(kResolution, kDefaultResolution);
+      std::find(kResolutionList.begin(), kResolutionList.end(), lines) != kResolutionList.end())
+    settings.Resolution = lines;
 }
 
 void SaveSettings(const ConversionSettings& settings, const std::string& path) {
@@ -237,6 +247,10 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
   ini.SetOption(kWrapLongRows, settings.WrapRows);
   if (!settings.LanguageHint || ini.Has(kLanguageChosen))
     ini.Set(kLanguageChosen, settings.LanguageHint ? 1 : 0);
+  if (settings.OutputFormat != kOutputVobSub || ini.Has(kOutputFormat))
+    ini.Set(kOutputFormat, settings.OutputFormat);
+  if (settings.Resolution != kDefaultResolution || ini.Has(kResolution))
+    ini.Set(kResolution, settings.Resolution);
 
   ReplaceFileContents(path, ini.Save());
 }

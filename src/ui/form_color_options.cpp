@@ -29,6 +29,8 @@ constexpr int kReadingTop = 8;
 constexpr int kReadingHeight = 112;
 constexpr int kDvdTop = kReadingTop + kReadingHeight + 6;
 constexpr int kDvdHeight = 96;
+constexpr int kOutputTop = kDvdTop + kDvdHeight + 6;
+constexpr int kOutputHeight = 90;
 constexpr int kClientHeight = 552;
 constexpr int kButtonsTop = kClientHeight - 8 - 32;
 constexpr int kHeadingPixelHeight = 16;
@@ -142,6 +144,34 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   CheckBoxPaletteFile =
       add_check_box("Palette file for dvdauthor", "Writes NAME.palette.yuv beside the pair", 70);
 
+  GroupBoxOutput = new QGroupBox(QStringLiteral("Output"), this);
+  GroupBoxOutput->setGeometry(kRightLeft, kOutputTop, kRightWidth, kOutputHeight);
+  auto* format_label = new QLabel(QStringLiteral("Format:"), GroupBoxOutput);
+  format_label->move(12, 29);
+  format_label->adjustSize();
+  ComboBoxOutputFormat = new QComboBox(GroupBoxOutput);
+  ComboBoxOutputFormat->addItems({QStringLiteral("VobSub pair (.idx/.sub)"),
+                                  QStringLiteral("Blu-ray SUP (.sup)"),
+                                  QStringLiteral("BDN XML + PNG (.bdn)")});
+  ComboBoxOutputFormat->setGeometry(92, 24, kRightWidth - 104, 26);
+  auto* resolution_label = new QLabel(QStringLiteral("Frame:"), GroupBoxOutput);
+  resolution_label->move(12, 60);
+  resolution_label->adjustSize();
+  ComboBoxResolution = new QComboBox(GroupBoxOutput);
+  for (const int lines : kResolutionList)
+    ComboBoxResolution->addItem(QStringLiteral("Blu-ray %1 lines").arg(lines), lines);
+  ComboBoxResolution->setToolTip(
+      QStringLiteral("Sizes, offsets and outline are given for the 576-line frame and scale with it"));
+  ComboBoxResolution->setGeometry(92, 55, kRightWidth - 104, 26);
+  // The frame only matters to the Blu-ray formats.
+  ComboBoxResolution->setEnabled(false);
+  // Only the user's own choices signal: ShowDvdOptions sets the lists without a word.
+  connect(ComboBoxOutputFormat, &QComboBox::activated, this, [this] {
+    ComboBoxResolution->setEnabled(ComboBoxOutputFormat->currentIndex() != kOutputVobSub);
+    emit dvdOptionsChanged();
+  });
+  connect(ComboBoxResolution, &QComboBox::activated, this, &TFormColorOptions::dvdOptionsChanged);
+
   BitBtnDownloadIfo = new QPushButton(QStringLiteral("Download Ifo"), this);
   BitBtnDownloadIfo->setGeometry(kRightLeft, kButtonsTop, 126, 32);
   BitBtnClose = new QPushButton(QStringLiteral("Close"), this);
@@ -211,12 +241,18 @@ void TFormColorOptions::ShowDvdOptions(const ConversionSettings& settings) {
   CheckBoxForced->setChecked(settings.Forced);
   CheckBoxAnamorphic->setChecked(settings.Anamorphic);
   CheckBoxPaletteFile->setChecked(settings.PaletteFile);
+  ComboBoxOutputFormat->setCurrentIndex(settings.OutputFormat);
+  ComboBoxResolution->setCurrentIndex(ComboBoxResolution->findData(settings.Resolution));
+  ComboBoxResolution->setEnabled(settings.OutputFormat != kOutputVobSub);
 }
 
 void TFormColorOptions::TakeDvdOptions(ConversionSettings& settings) const {
   settings.Forced = CheckBoxForced->isChecked();
   settings.Anamorphic = CheckBoxAnamorphic->isChecked();
   settings.PaletteFile = CheckBoxPaletteFile->isChecked();
+  settings.OutputFormat = ComboBoxOutputFormat->currentIndex();
+  if (const QVariant lines = ComboBoxResolution->currentData(); lines.isValid())
+    settings.Resolution = lines.toInt();
 }
 
 bool TFormColorOptions::TolerantReader() const {

@@ -28,7 +28,8 @@ class TFormColorOptions : public QDialog {
   // Selects the button of `method`; a method outside 0..3 selects nothing new.
   void SetMethod(int method);
 
-  // The DVD options' check boxes from the settings (without signals), and the settings from them.
+  // The DVD options' check boxes and the output's lists from the settings (without signals), and the
+  // settings from them.
   void ShowDvdOptions(const ConversionSettings& settings);
   void TakeDvdOptions(ConversionSettings& settings) const;
   // How subtitle files are read: the tolerant reader or the exact ones, and the encoding ("" finds it).
@@ -54,6 +55,10 @@ class TFormColorOptions : public QDialog {
   QCheckBox* CheckBoxForced = nullptr;
   QCheckBox* CheckBoxAnamorphic = nullptr;
   QCheckBox* CheckBoxPaletteFile = nullptr;
+  // The output: the VobSub pair, a Blu-ray SUP stream or BDN XML, and the Blu-ray frame's lines.
+  QGroupBox* GroupBoxOutput = nullptr;
+  QComboBox* ComboBoxOutputFormat = nullptr;
+  QComboBox* ComboBoxResolution = nullptr;
   QPushButton* BitBtnClose = nullptr;
   QGroupBox* GroupBoxReading = nullptr;
   QCheckBox* CheckBoxReadRealWorldFiles = nullptr;
@@ -68,7 +73,7 @@ class TFormColorOptions : public QDialog {
   void methodChanged(int method);
   // The Close button: the main window refills its colour lists for Method(), keeping their colours.
   void refreshColorBoxes();
-  // A DVD option's check box was clicked.
+  // A DVD option's check box was clicked, or the user chose an output format or resolution.
   void dvdOptionsChanged();
   // The reading check box or the encoding changed (by the user or by SetReading).
   void readingChanged();

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "bluray/bluray_output.h"
 #include "job/errors.h"
 #include "job/settings_file.h"
 #include "render/frame_geometry.h"
@@ -284,8 +285,16 @@ void TFormMain::CheckLoadedSubtitle() {
 void TFormMain::ButtonGenerateClick() {
   // During a run the button reads "Abort", and its click arrives while the run lets events through
   // between lines.
+  if (bluray_running_) {
+    bluray_stop_ = true;
+    return;
+  }
   if (!session_.RunStopped()) {
     session_.RequestStop();
+    return;
+  }
+  if (session_.Settings.OutputFormat != kOutputVobSub && !session_.Flags.CommandLineMode) {
+    GenerateBluray();
     return;
   }
   EnableSettingControls(false);
@@ -294,6 +303,30 @@ void TFormMain::ButtonGenerateClick() {
   if (session_.Flags.CommandLineMode && session_.LastOutcome() == RunOutcome::kCompleted) {
     emit endProgramRequested();
   }
+}
+
+void TFormMain::GenerateBluray() {
+  if (!session_.Flags.SubtitleReady || session_.CurrentSubtitle() == nullptr) {
+    ShowMessage("Please load a Srt/Sub/Txt subtitle.");
+    return;
+  }
+  const ConversionSettings& settings = session_.Settings;
+  const auto format =
+      settings.OutputFormat == kOutputSup ? bluray::BlurayFormat::kSup : bluray::BlurayFormat::kBdn;
+  EnableSettingControls(false);
+  bluray_running_ = true;
+  bluray_stop_ = false;
+  Guarded([&] {
+    const bluray::VideoFormat video =
+        bluray::VideoFormatFor(settings.Resolution, bluray::FrameRateFromText(settings.FpsText()));
+    const std::string output =
+        bluray::WriteBlurayOutput(*session_.CurrentSubtitle(), settings, format, video,
+                                  session_.OutputName(""), session_.LineRenderer(), session_.Feedback());
+    ShowMessage(bluray_stop_ ? "Aborted: " + output + " holds the subtitles before the stop."
+                             : "Written: " + output);
+  });
+  bluray_running_ = false;
+  EnableSettingControls(true);
 }
 
 void TFormMain::ButtonBatchClick() {

@@ -171,6 +171,10 @@ class TFormMain : public QWidget, public UserFeedback {
   void ShowOffsets();
   void ShowPreviewImage();
   void DrawSample();
+  // A Blu-ray output's preview: the line drawn at the chosen frame's size with smooth edges.
+  void DrawHdPreview(const TSubtitleLine& line, LinePlacement placement);
+  // Generate for a Blu-ray format: the loaded subtitle written as NAME.sup or the folder NAME.bdn.
+  void GenerateBluray();
   void ShowSelectedLine();
   // Draws the sample, then the selected row of a ready subtitle: after any change that moves or
   // colours the text.
@@ -219,6 +223,10 @@ class TFormMain : public QWidget, public UserFeedback {
   int toggle_picture_ = 0;
   bool activated_ = false;
   bool row_changed_by_press_ = false;
+  // A Blu-ray run in progress, and whether its Abort was clicked (the session's own state belongs to the
+  // VobSub run).
+  bool bluray_running_ = false;
+  bool bluray_stop_ = false;
 };
 
 }  // namespace quilldeck::ui

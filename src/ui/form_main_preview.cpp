@@ -18,6 +18,7 @@
 #include "render/width_check.h"
 #include "ui/form_main.h"
 #include "ui/form_main_parts.h"
+#include "ui/hd_preview.h"
 #include "ui/preview_picture.h"
 
 namespace quilldeck::ui {
@@ -33,7 +34,8 @@ void TFormMain::LoadPreviewBackground() {
 
 void TFormMain::ShowPreviewImage() {
   if (preview_image_.isNull()) return;
-  QImage shown = session_.Settings.Anamorphic ? AnamorphicDisplay(preview_image_) : preview_image_;
+  const bool squeezed = session_.Settings.Anamorphic && session_.Settings.OutputFormat == kOutputVobSub;
+  QImage shown = squeezed ? AnamorphicDisplay(preview_image_) : preview_image_;
   // The whole frame is always in view: scaled down to the room there is, never cut.
   const QSize room = Preview->size();
   if (shown.width() > room.width() || shown.height() > room.height())
@@ -81,7 +83,21 @@ void TFormMain::DrawPreviewBlocks(const TSubtitleLine& line) {
   });
 }
 
+void TFormMain::DrawHdPreview(const TSubtitleLine& line, LinePlacement placement) {
+  LoadPreviewBackground();
+  Guarded([&] {
+    preview_image_ =
+        HdPreviewPicture(preview_image_, session_.LineRenderer(), line, placement, session_.Settings);
+    ShowPreviewImage();
+  });
+}
+
 void TFormMain::DrawSample() {
+  if (session_.Settings.OutputFormat != kOutputVobSub) {
+    DrawHdPreview(PlainLine(0, 0, {std::string(kSampleRow1), std::string(kSampleRow2)}),
+                  LinePlacement::kTwoRows);
+    return;
+  }
   DrawPreviewLine(std::string(kSampleRow1), std::string(kSampleRow2));
 }
 
@@ -91,7 +107,9 @@ void TFormMain::ShowSelectedLine() {
   // No row selected, or a list that no longer matches the subtitle: keep what the preview shows.
   if (subtitle == nullptr || row < 0 || row >= subtitle->Count()) return;
   const TSubtitleLine& line = subtitle->GetLine(row + 1);
-  if (UsesBlockDrawing(line, subtitle->Placement(), session_.Settings)) {
+  if (session_.Settings.OutputFormat != kOutputVobSub) {
+    DrawHdPreview(line, subtitle->Placement());
+  } else if (UsesBlockDrawing(line, subtitle->Placement(), session_.Settings)) {
     DrawPreviewBlocks(line);
   } else {
     DrawPreviewLine(line.Text1(), line.Text2());
@@ -211,6 +229,7 @@ void TFormMain::ShowError(std::string_view text) {
 bool TFormMain::IsCancelled() {
   // An Abort click or the closing of the window arrives here and stops the run through RequestStop.
   dialogs_->ProcessPendingEvents();
+  if (bluray_running_) return bluray_stop_;
   return session_.RunStopped();
 }
 

@@ -102,6 +102,15 @@ TEST(BatchLine, OptionsBeyondTheFifteenMakeAConvertLine) {
            placed +
            "'--method' 'safe' '--text-color' '4' '--outline-color' '0' '--antialias-color' '1' "
            "'--design-reader' '--no-wrap' '--forced' '--aspect' '16:9' '--palette-file'"},
+      {"a Blu-ray stream alone", [](ConversionSettings& s) { s.OutputFormat = kOutputSup; },
+       same + placed + colors + " '--design-reader' '--no-wrap' '--format' 'sup' '--resolution' '1080'"},
+      {"BDN XML at 720 lines with wrapping",
+       [](ConversionSettings& s) {
+         s.OutputFormat = kOutputBdn;
+         s.Resolution = 720;
+         s.WrapRows = true;
+       },
+       same + placed + colors + " '--design-reader' '--format' 'bdn' '--resolution' '720'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

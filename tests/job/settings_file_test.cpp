@@ -430,5 +430,34 @@ TEST_F(SettingsFileTest, DvdOptionsAreWrittenOnceUsedAndReadBack) {
   EXPECT_TRUE(loaded.PaletteFile);
 }
 
+// The output format and the Blu-ray frame join the file only once chosen; values the window does not
+// offer leave the VobSub pair and 1080 lines.
+TEST_F(SettingsFileTest, OutputKeysAreWrittenOnceChosen) {
+  ConversionSettings s;
+  s.ResetToDefaults();
+  SaveSettings(s, path_);
+  const std::string plain = ReadBytes(path_);
+  EXPECT_EQ(plain.find("OutputFormat"), std::string::npos);
+  EXPECT_EQ(plain.find("Resolution"), std::string::npos);
+
+  s.OutputFormat = kOutputBdn;
+  s.Resolution = 576;
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadBytes(path_), plain + "OutputFormat=2\nResolution=576\n");
+  ConversionSettings loaded;
+  LoadSettings(loaded, path_);
+  EXPECT_EQ(loaded.OutputFormat, kOutputBdn);
+  EXPECT_EQ(loaded.Resolution, 576);
+
+  for (const char* bad : {"OutputFormat=3\nResolution=1000\n", "OutputFormat=-1\nResolution=x\n"}) {
+    SCOPED_TRACE(bad);
+    WriteBytes(path_, plain + bad);
+    ConversionSettings odd;
+    LoadSettings(odd, path_);
+    EXPECT_EQ(odd.OutputFormat, kOutputVobSub);
+    EXPECT_EQ(odd.Resolution, 1080);
+  }
+}
+
 }  // namespace
 }  // namespace quilldeck
