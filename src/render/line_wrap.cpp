@@ -4,7 +4,10 @@
 #include <limits>
 #include <memory>
 
-#include "job/icu_library.h"
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
 #include "job/utf8.h"
 
 namespace quilldeck {
@@ -20,8 +23,8 @@ bool IsBlank(char c) {
 
 // Characters of scripts that put no spaces between words: a break between two characters is allowed
 // where one of them is of this kind and ICU's line breaker agrees.
-bool BreaksBetweenCharacters(const IcuLibrary& icu, uint32_t c) {
-  switch (icu.u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK)) {
+bool BreaksBetweenCharacters(uint32_t c) {
+  switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK)) {
     case U_LB_IDEOGRAPHIC:
     case U_LB_CONDITIONAL_JAPANESE_STARTER:
     case U_LB_COMPLEX_CONTEXT:  // Thai, Lao, Khmer, Myanmar: ICU finds the words by dictionary
@@ -32,17 +35,16 @@ bool BreaksBetweenCharacters(const IcuLibrary& icu, uint32_t c) {
 }
 
 struct BreakIteratorCloser {
-  const IcuLibrary* icu;
-  void operator()(UBreakIterator* b) const { icu->ubrk_close(b); }
+  void operator()(UBreakIterator* b) const { ubrk_close(b); }
 };
 
-// ICU's line breaker is costly to open; one per thread serves every row. Null without ICU: rows then
-// break at blanks only.
-UBreakIterator* LineBreaker(const IcuLibrary& icu) {
-  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> breaker = [&icu] {
+// ICU's line breaker is costly to open; one per thread serves every row. Null when it cannot be opened:
+// rows then break at blanks only.
+UBreakIterator* LineBreaker() {
+  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> breaker = [] {
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* b = icu.ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
-    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(U_SUCCESS(status) ? b : nullptr, {&icu});
+    UBreakIterator* b = ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+    return std::unique_ptr<UBreakIterator, BreakIteratorCloser>(U_SUCCESS(status) ? b : nullptr);
   }();
   return breaker.get();
 }
@@ -50,29 +52,26 @@ UBreakIterator* LineBreaker(const IcuLibrary& icu) {
 // Offsets (after 0) where a row may break between characters without a blank.
 std::vector<size_t> BreaksWithoutBlank(std::string_view text) {
   std::vector<size_t> breaks;
-  const IcuLibrary* icu = Icu();
-  if (icu == nullptr) return breaks;
-  UBreakIterator* breaker = LineBreaker(*icu);
+  UBreakIterator* breaker = LineBreaker();
   if (breaker == nullptr) return breaks;
   UErrorCode status = U_ZERO_ERROR;
-  UText* utext = icu->utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
   if (U_FAILURE(status)) return breaks;
-  icu->ubrk_setUText(breaker, utext, &status);
+  ubrk_setUText(breaker, utext, &status);
   if (U_SUCCESS(status)) {
-    for (int32_t at = icu->ubrk_next(breaker); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
-         at = icu->ubrk_next(breaker)) {
+    for (int32_t at = ubrk_next(breaker); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
+         at = ubrk_next(breaker)) {
       const auto pos = static_cast<size_t>(at);
       if (IsBlank(text[pos - 1])) continue;  // a break after blanks is a break at a space anyway
       size_t i = pos;
       const uint32_t before = PreviousCodePoint(text, i);
       i = pos;
       const uint32_t after = NextCodePoint(text, i);
-      if (BreaksBetweenCharacters(*icu, before) || BreaksBetweenCharacters(*icu, after))
-        breaks.push_back(pos);
+      if (BreaksBetweenCharacters(before) || BreaksBetweenCharacters(after)) breaks.push_back(pos);
     }
   }
   // The iterator works on its own shallow copy of the UText; it is given new text before its next use.
-  icu->utext_close(utext);
+  utext_close(utext);
   return breaks;
 }
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <utility>
 
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
 #include "job/errors.h"
-#include "job/icu_library.h"
 #include "subtitle/text_lines.h"
 
 namespace quilldeck {
@@ -66,20 +68,11 @@ std::string_view WidenedCodePage(std::string_view name) {
   return name;
 }
 
-// ICU, loaded now if it was not yet; an InputError saying what is missing when it cannot be.
-const IcuLibrary& RequireIcu() {
-  const IcuLibrary* icu = Icu();
-  if (icu == nullptr) throw InputError(IcuLoadError());
-  return *icu;
-}
-
 struct DetectorCloser {
-  const IcuLibrary* icu;
-  void operator()(UCharsetDetector* detector) const { icu->ucsdet_close(detector); }
+  void operator()(UCharsetDetector* detector) const { ucsdet_close(detector); }
 };
 struct ConverterCloser {
-  const IcuLibrary* icu;
-  void operator()(UConverter* converter) const { icu->ucnv_close(converter); }
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
 // A detector's answer that can be a subtitle file's encoding: not a UTF form (a file in one has a mark
@@ -90,14 +83,13 @@ bool IsUsableDetection(std::string_view name) {
 }
 
 std::string Detect(std::string_view bytes, std::string_view language) {
-  const IcuLibrary& icu = RequireIcu();
   UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UCharsetDetector, DetectorCloser> detector(icu.ucsdet_open(&status), {&icu});
+  const std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
   if (U_FAILURE(status)) return std::string(UsualCodePage(language));
   const std::string_view sample = bytes.substr(0, kDetectorSample);
-  icu.ucsdet_setText(detector.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
+  ucsdet_setText(detector.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
   int32_t count = 0;
-  const UCharsetMatch** matches = icu.ucsdet_detectAll(detector.get(), &count, &status);
+  const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
   if (U_FAILURE(status)) return std::string(UsualCodePage(language));
   // The matches come best first; the first usable one wins unless a match of the hinted language is
   // nearly as good.
@@ -105,8 +97,8 @@ std::string Detect(std::string_view bytes, std::string_view language) {
   int32_t best = 0;
   for (int32_t i = 0; i < count; ++i) {
     UErrorCode match_status = U_ZERO_ERROR;
-    const char* name = icu.ucsdet_getName(matches[i], &match_status);
-    const int32_t confidence = icu.ucsdet_getConfidence(matches[i], &match_status);
+    const char* name = ucsdet_getName(matches[i], &match_status);
+    const int32_t confidence = ucsdet_getConfidence(matches[i], &match_status);
     if (U_FAILURE(match_status) || name == nullptr || !IsUsableDetection(name)) continue;
     if (chosen == nullptr) {
       chosen = name;
@@ -114,7 +106,7 @@ std::string Detect(std::string_view bytes, std::string_view language) {
       if (language.empty()) break;
     }
     if (confidence + kHintMargin < best) break;
-    const char* match_language = icu.ucsdet_getLanguage(matches[i], &match_status);
+    const char* match_language = ucsdet_getLanguage(matches[i], &match_status);
     if (U_SUCCESS(match_status) && match_language != nullptr && language == match_language) {
       chosen = name;
       break;
@@ -126,11 +118,10 @@ std::string Detect(std::string_view bytes, std::string_view language) {
 }
 
 std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
-  const IcuLibrary& icu = RequireIcu();
   UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UConverter, ConverterCloser> from(icu.ucnv_open(encoding.c_str(), &status), {&icu});
+  const std::unique_ptr<UConverter, ConverterCloser> from(ucnv_open(encoding.c_str(), &status));
   if (U_FAILURE(status)) throw InputError("\"" + encoding + "\" is not a known encoding");
-  const std::unique_ptr<UConverter, ConverterCloser> to(icu.ucnv_open("UTF-8", &status), {&icu});
+  const std::unique_ptr<UConverter, ConverterCloser> to(ucnv_open("UTF-8", &status));
   if (U_FAILURE(status)) throw InputError("the UTF-8 converter is missing");
   // Three bytes of UTF-8 per input byte hold the text of every common encoding; a converter that needs
   // more gets more.
@@ -140,10 +131,10 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
     char* target = out.data();
     const char* source = bytes.data();
     status = U_ZERO_ERROR;
-    icu.ucnv_resetToUnicode(from.get());
-    icu.ucnv_resetFromUnicode(to.get());
-    icu.ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
-                       bytes.data() + bytes.size(), nullptr, nullptr, nullptr, nullptr, true, true, &status);
+    ucnv_resetToUnicode(from.get());
+    ucnv_resetFromUnicode(to.get());
+    ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
+                   bytes.data() + bytes.size(), nullptr, nullptr, nullptr, nullptr, true, true, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(status)) throw InputError("the text cannot be read as " + encoding);
     out.resize(static_cast<size_t>(target - out.data()));
@@ -198,10 +189,9 @@ std::string_view Utf16WithoutMark(std::string_view bytes) {
 }  // namespace
 
 bool IsKnownEncoding(std::string_view encoding) {
-  const IcuLibrary& icu = RequireIcu();
   UErrorCode status = U_ZERO_ERROR;
   const std::unique_ptr<UConverter, ConverterCloser> converter(
-      icu.ucnv_open(std::string(encoding).c_str(), &status), {&icu});
+      ucnv_open(std::string(encoding).c_str(), &status));
   return U_SUCCESS(status);
 }
 

@@ -151,30 +151,5 @@ TEST_F(ReaderE2eTest, ReaderChoicesWarningsAndRefusals) {
   EXPECT_EQ(ReadFile(dir_ / "negative.srt"), kNegative);
 }
 
-// ICU is opened by the runs that need it and by no other: a UTF-8 file whose rows fit starts and ends
-// without it (its start-up is a good part of a short run), a legacy code page or UTF-16 loads it.
-TEST_F(ReaderE2eTest, IcuIsLoadedOnlyForFilesThatNeedIt) {
-  const struct {
-    std::string name;
-    std::string bytes;
-    bool loads_icu;
-  } cases[] = {
-      {"plain.srt",
-       "1\n00:00:01,000 --> 00:00:02,000\nCaf\xC3\xA9 \xCE\xBA\xCE\xB1\xCE\xB9 \xD7\xA9\xD7\x9C\n", false},
-      // Three digits between the dots are no language code.
-      {"film.720.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n", false},
-      {"ru.srt", "1\n00:00:01,000 --> 00:00:02,000\n\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\n", true},
-      {"utf16.srt", Utf16Le("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n"), true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(dir_ / c.name, c.bytes);
-    const Result r = RunShell("env LD_DEBUG=files " + Cli({"convert", c.name}), dir_);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err.find("file=libicuuc.so") != std::string::npos, c.loads_icu) << r.err;
-    EXPECT_EQ(Timestamps(dir_ / fs::path(c.name).replace_extension(".idx")), 1);
-  }
-}
-
 }  // namespace
 }  // namespace quilldeck
