@@ -28,7 +28,7 @@ uint64_t GlyphCache::Key::Hash() const {
   uint64_t h = FaceId;
   h = h * 1000003u + static_cast<uint64_t>(EmPixels);
   h = h * 4u + (Bold ? 2u : 0u) + (Italic ? 1u : 0u);
-  return MixHash(h * 1000003u + GlyphId);
+  return h * 1000003u + GlyphId;
 }
 
 GlyphCache::GlyphCache() : glyphs_(kMaxCachedGlyphs, kGlyphBlockBytes) {}
