@@ -41,14 +41,10 @@ void GlyphCache::SetFace(const FaceSetup& face) {
   face_ = face.Face;
   embolden_ = face.Embolden;
   face_key_ = KeyOf(face);
-  recent_.fill({});
 }
 
 const GlyphBitmap* GlyphCache::Get(uint32_t glyph_id) {
-  Recent& recent = recent_[glyph_id % recent_.size()];
-  if (recent.Glyph != nullptr && recent.GlyphId == glyph_id) return recent.Glyph;
-  recent = {glyph_id, Get(face_key_, face_, embolden_, glyph_id)};
-  return recent.Glyph;
+  return Get(face_key_, face_, embolden_, glyph_id);
 }
 
 const GlyphBitmap* GlyphCache::Get(const FaceSetup& face, uint32_t glyph_id) {
