@@ -1,5 +1,6 @@
 #include "subtitle/subtitle_markup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -104,15 +105,6 @@ TagMeaning MeaningOf(std::string_view name) {
   return {};
 }
 
-// Bytes that may start markup, as tables: a plain row is then found at a glance per byte.
-constexpr std::array<bool, 256> MarkupStartTable(std::string_view starts) {
-  std::array<bool, 256> table{};
-  for (const char c : starts) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kMarkupStart = MarkupStartTable("<&{\\");
-constexpr std::array<bool, 256> kWebVttMarkupStart = MarkupStartTable("<&");
-
 class MarkupParser {
  public:
   MarkupParser(MarkupDialect dialect, size_t rows) : dialect_(dialect) { block_.Rows.reserve(rows); }
@@ -167,11 +159,7 @@ class MarkupParser {
  private:
   bool IsPlain(std::string_view row) const {
     if (dialect_ == MarkupDialect::kFrame && !row.empty() && row[0] == '/') return false;
-    const auto& table = dialect_ == MarkupDialect::kWebVtt ? kWebVttMarkupStart : kMarkupStart;
-    for (const char c : row) {
-      if (table[static_cast<unsigned char>(c)]) return false;
-    }
-    return true;
+    return std::ranges::none_of(row, [this](char c) { return MayStartMarkup(c); });
   }
 
   bool MayStartMarkup(char c) const {
