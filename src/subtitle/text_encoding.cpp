@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 #include <unicode/ucsdet.h>
 
 #include "job/errors.h"
+#include "job/utf8.h"
 #include "subtitle/text_lines.h"
 
 namespace quilldeck {
@@ -145,33 +145,6 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
   return out;
 }
 
-// Valid UTF-8, checked run by run: every multi-byte sequence lies within one run of bytes from 80 on,
-// and the ASCII between the runs, most of a subtitle file, is passed over eight bytes at a time.
-bool IsMostlyAsciiValidUtf8(std::string_view bytes) {
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-  const auto high = [&](size_t at) { return static_cast<unsigned char>(bytes[at]) >= 0x80; };
-  size_t i = 0;
-  while (i < bytes.size()) {
-    uint64_t word;
-    if (i + sizeof word <= bytes.size()) {
-      std::memcpy(&word, bytes.data() + i, sizeof word);
-      if ((word & kHighBits) == 0) {
-        i += sizeof word;
-        continue;
-      }
-    }
-    if (!high(i)) {
-      ++i;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < bytes.size() && high(end)) ++end;
-    if (!IsValidUtf8(bytes.substr(i, end - i))) return false;
-    i = end;
-  }
-  return true;
-}
-
 // UTF-16 without a mark shows as zero bytes in every other place of mostly-Latin text (digits, arrows
 // and blanks make up much of any subtitle file); "" when the bytes do not look like it.
 std::string_view Utf16WithoutMark(std::string_view bytes) {
@@ -219,7 +192,7 @@ DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encodin
     result.Utf8 = ConvertToUtf8(bytes, result.Encoding);
     return result;
   }
-  if (IsMostlyAsciiValidUtf8(bytes)) {
+  if (IsValidUtf8(bytes)) {
     result.Encoding = "UTF-8";
     if (owner != nullptr && owner->data() == bytes.data() && owner->size() == bytes.size()) {
       result.Utf8 = std::move(*owner);
