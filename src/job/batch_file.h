@@ -1,5 +1,5 @@
-// The batch file: one line per queued conversion, each a complete command line that starts the program
-// with the fifteen parameters of an unattended run.
+// The batch file: a shell script of one line per queued conversion, each a complete command line that
+// starts the program with the fifteen parameters of an unattended run.
 #pragma once
 
 #include <functional>
@@ -12,35 +12,18 @@
 
 namespace quilldeck {
 
-enum class BatchFlavor {
-  // A .bat file for cmd.exe: the program and the subtitle in double quotes, CR LF line ends.
-  kWindows,
-  // A shell script for /bin/sh: every word in single quotes, LF line ends, "#!/bin/sh" first.
-  kPosix,
-};
-
-#ifdef _WIN32
-inline constexpr BatchFlavor kDefaultBatchFlavor = BatchFlavor::kWindows;
-#else
-inline constexpr BatchFlavor kDefaultBatchFlavor = BatchFlavor::kPosix;
-#endif
-
-// The line of one job, line end included. `program_dir` is the directory of the running program; a
-// separator is added when it does not end with one.
-std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir,
-                      BatchFlavor flavor = kDefaultBatchFlavor);
+// The line of one job for /bin/sh, every word in single quotes, LF at its end. `program_dir` is the
+// directory of the running program; a separator is added when it does not end with one.
+std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir);
 
 // Appends `line` after the last byte of the file, creating the file when it is missing. Nothing is
-// added between the old content and the line. A shell script, when created, starts with "#!/bin/sh"
-// and is made executable for its owner. A failed write leaves the file as it was. Throws FileError.
-void AppendBatchLine(const std::string& batch_path, std::string_view line,
-                     BatchFlavor flavor = kDefaultBatchFlavor);
+// added between the old content and the line. A file it creates starts with "#!/bin/sh" and is made
+// executable for its owner. A failed write leaves the file as it was. Throws FileError.
+void AppendBatchLine(const std::string& batch_path, std::string_view line);
 
 // The "Add to batch" button: queues the current conversion in the batch file chosen at its first use.
 class BatchWriter {
  public:
-  explicit BatchWriter(BatchFlavor flavor = kDefaultBatchFlavor) : flavor_(flavor) {}
-
   // Refuses without a checked subtitle; asks for the batch file while none is chosen (an empty answer
   // cancels silently and the next click asks again); appends the line and confirms. A file error is
   // thrown to the caller with the chosen name kept, so the next click retries the same file.
@@ -51,7 +34,6 @@ class BatchWriter {
   const std::string& FileName() const { return file_name_; }
 
  private:
-  BatchFlavor flavor_;
   std::string file_name_;
 };
 

@@ -184,17 +184,17 @@ void ConversionSettings::RefreshColorBoxes() {
 void ConversionSettings::ResetToDefaults() {
   SelectFps(kDefaultFps);
   SelectLanguage(kDefaultLanguage);
-  FontName = "Arial";
-  FontSize = 20;
+  FontName = kDefaultFontName;
+  FontSize = kDefaultFontSize;
   FontStyle = 0;
-  FontCharset = 1;
-  SetOffset(30);
-  SetOffsetOr(-4);
-  SelectAlign(0);
-  SelectOutlineWidth(1);
+  FontCharset = kDefaultFontCharset;
+  SetOffset(kDefaultOffset);
+  SetOffsetOr(kDefaultOffsetOr);
+  SelectAlign(kDefaultAlign);
+  SelectOutlineWidth(kDefaultOutlineWidth);
   ImagePALPath.clear();
   ImageNTSCPath.clear();
-  Method = kMethodPcDvd;
+  Method = kDefaultMethod;
   RefreshColorBoxes();
 }
 

@@ -6,13 +6,10 @@
 #include <string>
 
 #include "job/errors.h"
+#include "job/text_helpers.h"
 
 namespace quilldeck {
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 template <typename Int>
 std::optional<Int> TryParseInt(std::string_view text) {
@@ -28,7 +25,7 @@ std::optional<Int> TryParseInt(std::string_view text) {
   Int value = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!IsDigit(c)) return std::nullopt;
     const Int digit = c - '0';
     if (value < (std::numeric_limits<Int>::min() + digit) / 10) return std::nullopt;
     value = value * 10 - digit;
@@ -69,8 +66,7 @@ std::optional<double> TryParseDouble(std::string_view text) {
   if (body.empty() || body[0] == '+' || body[0] == '-') return std::nullopt;
   // Times are kept as whole milliseconds and read again for every line drawn: up to 15 digits are exact
   // as a double, read without the general parser.
-  if (body.size() <= 15 &&
-      std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (body.size() <= 15 && std::all_of(body.begin(), body.end(), IsDigit)) {
     uint64_t whole = 0;
     for (const char c : body) whole = whole * 10 + static_cast<uint64_t>(c - '0');
     const double value = static_cast<double>(whole);

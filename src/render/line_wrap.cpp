@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include "job/text_helpers.h"
 #include "job/utf8.h"
 
 namespace quilldeck {
@@ -16,10 +17,6 @@ namespace {
 
 // See BalancedRowStarts.
 constexpr int kBottomHeavyShare = 8;
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 // Characters of scripts that put no spaces between words: a break between two characters is allowed
 // where one of them is of this kind and ICU's line breaker agrees.

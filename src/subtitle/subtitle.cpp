@@ -88,12 +88,6 @@ std::string TSubtitle::MsToTimestamp(double ms) {
          PadLeft(WholeNumberText(seconds), 2) + ":" + PadLeft(WholeNumberText(std::trunc(rest)), 3);
 }
 
-std::string TSubtitle::RemoveTags(std::string_view text) {
-  std::string result(text);
-  RemoveTagsInPlace(result);
-  return result;
-}
-
 void TSubtitle::RemoveTagsInPlace(std::string& text) {
   if (text.find('<') == std::string::npos) return;
   for (const std::string_view tag : kRemovedTags) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "job/conversion_settings.h"
+#include "job/text_helpers.h"
 
 namespace quilldeck {
 namespace {
@@ -21,12 +22,6 @@ enum StyleSlot { kBold, kItalic, kUnderline, kStrike, kNoSlot };
 
 bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
 }
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

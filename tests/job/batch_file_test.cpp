@@ -26,7 +26,7 @@ ConversionSettings Defaults(std::string subtitle) {
   return s;
 }
 
-TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
+TEST(BatchLine, ShellLineHoldsTheFifteenParametersQuoted) {
   struct Case {
     const char* name;
     std::function<void(ConversionSettings&)> change;
@@ -34,10 +34,12 @@ TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
     std::string expected;
   };
   const Case cases[] = {
-      {"defaults", [](auto&) {}, "C:\\Tools\\",
-       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
-      {"directory without its separator", [](auto&) {}, "C:\\Tools",
-       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
+      {"defaults", [](auto&) {}, "/opt/quilldeck/bin/",
+       "'/opt/quilldeck/bin/quilldeck' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
+       "'0' '2' '41' '2' '2'\n"},
+      {"directory without its separator", [](auto&) {}, "/opt/quilldeck/bin",
+       "'/opt/quilldeck/bin/quilldeck' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
+       "'0' '2' '41' '2' '2'\n"},
       {"blanks in the font, no entries, safe method",
        [](ConversionSettings& s) {
          s.FontName = "Times New Roman";
@@ -46,24 +48,16 @@ TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
          s.SelectColorText(-1);
          s.Method = kMethodPcDvdSafe;
        },
-       "C:\\Tools\\",
-       "\"C:\\Tools\\Quilldeck.exe\" \"D:\\films\\my film.srt\" Times_New_Roman 1 0 20 0 30 -4 1 1 0 -1 -1 "
-       "-1 "
-       "3\r\n"},
+       "/opt/q",
+       "'/opt/q/quilldeck' '/films/it'\\''s.srt' 'Times_New_Roman' '1' '0' '20' '0' '30' '-4' '1' '1' '0' "
+       "'-1' '-1' '-1' '3'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto s = Defaults("D:\\films\\my film.srt");
+    auto s = Defaults("/films/it's.srt");
     c.change(s);
-    EXPECT_EQ(BatchLine(s, c.program_dir, BatchFlavor::kWindows), c.expected);
+    EXPECT_EQ(BatchLine(s, c.program_dir), c.expected);
   }
-}
-
-TEST(BatchLine, PosixLineQuotesEveryWord) {
-  auto s = Defaults("/films/it's.srt");
-  EXPECT_EQ(BatchLine(s, "/opt/quilldeck/bin", BatchFlavor::kPosix),
-            "'/opt/quilldeck/bin/quilldeck' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
-            "'0' '2' '41' '2' '2'\n");
 }
 
 // The line a user gets is run by /bin/sh: whatever the path and the font hold, the program must
@@ -78,7 +72,7 @@ TEST(BatchLine, PosixScriptHandsTheWordsOverUntouched) {
   s.FontName = "Bit's \"Sans\" Pro";
   s.SelectFps(-1);
 
-  BatchWriter writer(BatchFlavor::kPosix);
+  BatchWriter writer;
   JobFlags flags{.CommandLineMode = false, .SubtitleReady = true, .WidthCheckPassed = true};
   SilentFeedback feedback;
   writer.ButtonBatchClick(
@@ -101,22 +95,20 @@ TEST(AppendBatchLine, CreatesOrAppendsAfterTheLastByte) {
   struct Case {
     const char* name;
     std::optional<std::string> before;
-    BatchFlavor flavor;
     std::string after;
     bool executable;
   };
   const Case cases[] = {
-      {"new shell script", std::nullopt, BatchFlavor::kPosix, "#!/bin/sh\nLINE\n", true},
-      {"new batch file", std::nullopt, BatchFlavor::kWindows, "LINE\n", false},
-      {"existing file", "first\n", BatchFlavor::kPosix, "first\nLINE\n", false},
-      {"last line without its end is joined", "first", BatchFlavor::kWindows, "firstLINE\n", false},
+      {"new shell script", std::nullopt, "#!/bin/sh\nLINE\n", true},
+      {"existing file", "first\n", "first\nLINE\n", false},
+      {"last line without its end is joined", "first", "firstLINE\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir / "jobs";
     if (c.before) WriteBytes(path, *c.before);
-    AppendBatchLine(path, "LINE\n", c.flavor);
+    AppendBatchLine(path, "LINE\n");
     EXPECT_EQ(ReadBytes(path), c.after);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -133,7 +125,7 @@ struct BatchClicks {
   } feedback;
   std::vector<std::string> answers;
   int asked = 0;
-  BatchWriter writer{BatchFlavor::kWindows};
+  BatchWriter writer;
   ConversionSettings settings = Defaults("/films/a.srt");
 
   void Click(bool ready = true, bool width_ok = true) {
@@ -161,22 +153,24 @@ TEST(BatchWriter, RefusesWithoutACheckedSubtitle) {
 
 TEST(BatchWriter, TwoJobsGoToTheFileChosenOnce) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "jobs.bat";
+  const std::string path = clicks.dir / "jobs.sh";
   clicks.answers = {path};
   clicks.Click();
   clicks.settings.FontSize = 30;
   clicks.Click();
   EXPECT_EQ(clicks.asked, 1);
-  EXPECT_EQ(ReadBytes(path),
-            "\"/opt/q/Quilldeck.exe\" \"/films/a.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"
-            "\"/opt/q/Quilldeck.exe\" \"/films/a.srt\" Arial 1 0 30 0 30 -4 1 1 0 2 41 2 2\r\n");
+  EXPECT_EQ(
+      ReadBytes(path),
+      "#!/bin/sh\n"
+      "'/opt/q/quilldeck' '/films/a.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' '0' '2' '41' '2' '2'\n"
+      "'/opt/q/quilldeck' '/films/a.srt' 'Arial' '1' '0' '30' '0' '30' '-4' '1' '1' '0' '2' '41' '2' '2'\n");
   const std::string added = "Job added to Batch file: " + path;
   EXPECT_EQ(clicks.feedback.messages, (std::vector<std::string>{added, added}));
 }
 
 TEST(BatchWriter, ACancelledChoiceWritesNothingAndAsksAgain) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "jobs.bat";
+  const std::string path = clicks.dir / "jobs.sh";
   clicks.answers = {"", path};
   clicks.Click();
   EXPECT_TRUE(clicks.feedback.messages.empty());
@@ -188,7 +182,7 @@ TEST(BatchWriter, ACancelledChoiceWritesNothingAndAsksAgain) {
 
 TEST(BatchWriter, AWriteErrorKeepsTheChosenFile) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "missing/jobs.bat";
+  const std::string path = clicks.dir / "missing/jobs.sh";
   clicks.answers = {path};
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
