@@ -38,6 +38,12 @@ defaults=(Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2)
 # The earlier commit, checked out beside the build (git worktree) and built there as it is, once;
 # anything missing (git, the commit, a build error) skips the comparison with a word.
 baseline_rev=${BASELINE-d5eea42}
+# ccache, where there is one, spares a later build of the same commit elsewhere; a build folder that is
+# configured already keeps its own choice.
+launcher_args=()
+if command -v ccache >/dev/null && [[ ! -f $build_dir/baseline/CMakeCache.txt ]]; then
+  launcher_args=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 baseline_cli=
 if [[ -n $baseline_rev ]]; then
   src=$build_dir/baseline-src
@@ -47,7 +53,8 @@ if [[ -n $baseline_rev ]]; then
   elif { [[ -d $src ]] || git -C "$here" worktree add --detach "$src" "$baseline_rev" >/dev/null 2>&1; } &&
     git -C "$src" checkout --quiet --force --detach "$baseline_rev" &&
     cmake -S "$src" -B "$baseline_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLDECK_BUILD_GUI=OFF \
-      -DQUILLDECK_BUILD_TESTS=OFF -DQUILLDECK_BUILD_BENCH=OFF >"$work/baseline-build.log" 2>&1 &&
+      -DQUILLDECK_BUILD_TESTS=OFF -DQUILLDECK_BUILD_BENCH=OFF ${launcher_args[@]+"${launcher_args[@]}"} \
+      >"$work/baseline-build.log" 2>&1 &&
     cmake --build "$baseline_build" --target quilldeck-cli >>"$work/baseline-build.log" 2>&1; then
     baseline_cli=$baseline_build/bin/quilldeck-cli
   else
