@@ -1,6 +1,5 @@
 #include "job/number_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -64,14 +63,6 @@ std::optional<double> TryParseDouble(std::string_view text) {
     body.remove_prefix(1);
   }
   if (body.empty() || body[0] == '+' || body[0] == '-') return std::nullopt;
-  // Times are kept as whole milliseconds and read again for every line drawn: up to 15 digits are exact
-  // as a double, read without the general parser.
-  if (body.size() <= 15 && std::all_of(body.begin(), body.end(), IsDigit)) {
-    uint64_t whole = 0;
-    for (const char c : body) whole = whole * 10 + static_cast<uint64_t>(c - '0');
-    const double value = static_cast<double>(whole);
-    return negative ? -value : value;
-  }
   double value = 0;
   const auto [ptr, ec] =
       std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);

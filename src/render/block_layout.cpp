@@ -173,8 +173,9 @@ bool WrapRow(TextEngine& engine, const ConversionSettings& settings, const Sourc
 
 }  // namespace
 
-bool UsesBlockDrawing(const TSubtitleLine& line, const ConversionSettings& settings) {
-  return settings.WrapRows || HasBlocks(line);
+bool UsesBlockDrawing(const TSubtitleLine& line, LinePlacement placement,
+                      const ConversionSettings& settings) {
+  return settings.WrapRows || placement == LinePlacement::kBlocks || line.Blocks.size() > 1;
 }
 
 TextEngine& StyledEngine(TextEngine& engine, const ConversionSettings& settings, int style) {
@@ -222,19 +223,12 @@ TLayoutCheck LayOutBlocks(TextEngine& engine, const TSubtitleLine& line, const C
     check.Row = row.Text();
     return false;
   };
-  if (line.Blocks.empty()) {
-    for (const std::string* text : {&line.Text1, &line.Text2, &line.Text3}) {
-      const SpanRef span{*text, settings.FontStyle};
-      if (!add_row(std::span(&span, 1), 0)) return check;
-    }
-  } else {
-    std::vector<SpanRef> spans;
-    for (const TTextBlock& block : line.Blocks) {
-      for (const TStyledRow& source : block.Rows) {
-        spans.clear();
-        for (const TTextSpan& span : source) spans.push_back({span.Text, settings.FontStyle | span.Style});
-        if (!add_row(spans, block.Alignment)) return check;
-      }
+  std::vector<SpanRef> spans;
+  for (const TTextBlock& block : line.Blocks) {
+    for (const TStyledRow& source : block.Rows) {
+      spans.clear();
+      for (const TTextSpan& span : source) spans.push_back({span.Text, settings.FontStyle | span.Style});
+      if (!add_row(spans, block.Alignment)) return check;
     }
   }
 

@@ -54,9 +54,10 @@ struct TLayoutCheck {
   int Rows = 0;     // rows the line needs
 };
 
-// Whether a line is drawn by its blocks: the tolerant reader's lines, cues that share the screen, or any
-// line when wrapping is on. Otherwise it is drawn as Text1 and Text2 by PlaceLine, as ever.
-bool UsesBlockDrawing(const TSubtitleLine& line, const ConversionSettings& settings);
+// Whether a line is drawn by its blocks: lines placed by their blocks (the tolerant reader's), cues that
+// share the screen (more than one block), or any line when wrapping is on. Otherwise it is drawn as Text1
+// and Text2 by PlaceLine, as ever.
+bool UsesBlockDrawing(const TSubtitleLine& line, LinePlacement placement, const ConversionSettings& settings);
 
 // An engine with the settings' font in `style` selected. Styles other than the settings' own get
 // engines of their own (one per style and thread), so that switching between an italic span and

@@ -402,10 +402,10 @@ void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout
   }
 }
 
-void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
-                        TLinePicture& picture, RenderMode mode) {
-  if (!UsesBlockDrawing(line, settings)) {
-    RenderSubtitleLine(engine, line.Text1, line.Text2, settings, picture, mode);
+void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+                        const ConversionSettings& settings, TLinePicture& picture, RenderMode mode) {
+  if (!UsesBlockDrawing(line, placement, settings)) {
+    RenderSubtitleLine(engine, line.Text1(), line.Text2(), settings, picture, mode);
     return;
   }
   const int height = FrameHeightForFps(settings.FpsText());
@@ -417,10 +417,10 @@ void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, const Con
   picture.BandHeight = layout.BandHeight;
 }
 
-void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
-                          TLineLayers& layers) {
-  if (!UsesBlockDrawing(line, settings)) {
-    RenderSubtitleLayers(engine, line.Text1, line.Text2, settings, layers);
+void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+                          const ConversionSettings& settings, TLineLayers& layers) {
+  if (!UsesBlockDrawing(line, placement, settings)) {
+    RenderSubtitleLayers(engine, line.Text1(), line.Text2(), settings, layers);
     return;
   }
   const int height = FrameHeightForFps(settings.FpsText());

@@ -63,12 +63,13 @@ void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_vie
 void DrawBlockRows(TextEngine& engine, TLinePicture& picture, const TBlockLayout& layout,
                    const ConversionSettings& settings, RenderMode mode = RenderMode::kDilation);
 
-// The run's entry points by line: lines with blocks, or all lines when wrapping is on, are drawn by their
-// blocks; the others as Text1 and Text2, as above. A line whose rows cannot be laid out (the width check
-// refuses it before any run) throws InputError.
-void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
-                        TLinePicture& picture, RenderMode mode = RenderMode::kDilation);
-void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, const ConversionSettings& settings,
-                          TLineLayers& layers);
+// The run's entry points by line: lines drawn by their blocks (UsesBlockDrawing) are drawn so; the others
+// as Text1 and Text2, as above. A line whose rows cannot be laid out (the width check refuses it before any
+// run) throws InputError.
+void RenderSubtitleLine(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+                        const ConversionSettings& settings, TLinePicture& picture,
+                        RenderMode mode = RenderMode::kDilation);
+void RenderSubtitleLayers(TextEngine& engine, const TSubtitleLine& line, LinePlacement placement,
+                          const ConversionSettings& settings, TLineLayers& layers);
 
 }  // namespace quilldeck

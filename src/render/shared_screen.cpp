@@ -1,52 +1,39 @@
 #include "render/shared_screen.h"
 
 #include <algorithm>
-#include <optional>
+#include <cstdint>
 #include <string>
 
-#include "job/number_text.h"
 #include "render/block_layout.h"
 
 namespace quilldeck {
 
 namespace {
 
-struct Timed {
-  const TSubtitleLine* Line = nullptr;
-  double Start = 0, End = 0;
-};
-
-std::optional<Timed> TimesOf(const TSubtitleLine& line) {
-  const std::optional<double> start = TryParseDouble(line.StartMs);
-  const std::optional<double> end = TryParseDouble(line.EndMs);
-  if (!start || !end) return std::nullopt;
-  return Timed{&line, *start, *end};
-}
-
-// A time of the group as text: the line's own text where the time is one of its own.
-struct Boundary {
-  double Ms = 0;
-  const std::string* Text = nullptr;
-};
-
+// One line of the blocks of every cue shown.
 TSubtitleLine Together(const std::vector<const TSubtitleLine*>& shown) {
   if (shown.size() == 1) return *shown.front();
   TSubtitleLine line;
   line.SourceLine = shown.front()->SourceLine;
-  std::string* texts[] = {&line.Text1, &line.Text2, &line.Text3};
-  for (size_t i = 0; i < shown.size(); ++i) {
-    for (TTextBlock& block : BlocksOf(*shown[i])) line.Blocks.push_back(std::move(block));
-    if (i < std::size(texts)) *texts[i] = shown[i]->Text1;
-  }
+  for (const TSubtitleLine* cue : shown)
+    line.Blocks.insert(line.Blocks.end(), cue->Blocks.begin(), cue->Blocks.end());
   return line;
 }
 
-void AppendGroup(const std::vector<Timed>& group, std::vector<TSubtitleLine>& out) {
+// A time between two lines of a group: `Ms` orders it, `Time` is the cue's own time that the line gets
+// (an end before the group's start orders as the start but keeps its own time).
+struct Boundary {
+  int32_t Ms = 0;
+  int32_t Time = 0;
+};
+
+void AppendGroup(const std::vector<const TSubtitleLine*>& group, std::vector<TSubtitleLine>& out) {
+  const int32_t group_start = group.front()->StartMs;
   std::vector<Boundary> ends;
-  for (const Timed& t : group) ends.push_back({std::max(t.End, group.front().Start), &t.Line->EndMs});
+  for (const TSubtitleLine* cue : group) ends.push_back({std::max(cue->EndMs, group_start), cue->EndMs});
   std::stable_sort(ends.begin(), ends.end(),
                    [](const Boundary& a, const Boundary& b) { return a.Ms < b.Ms; });
-  std::vector<Boundary> bounds{{group.front().Start, &group.front().Line->StartMs}};
+  std::vector<Boundary> bounds{{group_start, group_start}};
   for (const Boundary& end : ends) {
     // An end within the gap of the boundary before it would make a line the cut leaves no time:
     // the earlier line shows until this end instead.
@@ -59,27 +46,20 @@ void AppendGroup(const std::vector<Timed>& group, std::vector<TSubtitleLine>& ou
   std::vector<const TSubtitleLine*> shown;
   for (size_t k = 0; k + 1 < bounds.size(); ++k) {
     shown.clear();
-    for (const Timed& t : group) {
+    for (const TSubtitleLine* cue : group) {
       // Every cue shows in the first line, even one that would have ended within it.
-      if (k == 0 || t.End > bounds[k].Ms) shown.push_back(t.Line);
+      if (k == 0 || cue->EndMs > bounds[k].Ms) shown.push_back(cue);
     }
     TSubtitleLine line = Together(shown);
-    line.StartMs = *bounds[k].Text;
-    line.EndMs = *bounds[k + 1].Text;
+    line.StartMs = bounds[k].Time;
+    line.EndMs = bounds[k + 1].Time;
     out.push_back(std::move(line));
   }
 }
 
-}  // namespace
-
-namespace {
-
-// Whether line i starts a group: the next line starts within the gap of it and before it ends.
-bool SharesWithNext(const TSubtitle& subtitle, int i) {
-  if (i >= subtitle.Count()) return false;
-  const std::optional<Timed> first = TimesOf(subtitle.LineRef(i));
-  const std::optional<double> next = TryParseDouble(subtitle.LineRef(i + 1).StartMs);
-  return first && next && *next - first->Start <= kOverlapGapMs && *next <= first->End;
+// Whether `next` starts within the gap of `first` and before `end`.
+bool StartsWith(const TSubtitleLine& first, int32_t end, const TSubtitleLine& next) {
+  return int64_t{next.StartMs} - first.StartMs <= kOverlapGapMs && next.StartMs <= end;
 }
 
 }  // namespace
@@ -88,24 +68,25 @@ bool CombineSharedScreenLines(const TSubtitle& subtitle, std::vector<TSubtitleLi
   const int count = subtitle.Count();
   // Most films have no such cues: look before copying anything.
   bool any = false;
-  for (int i = 1; i < count && !any; ++i) any = SharesWithNext(subtitle, i);
+  for (int i = 1; i < count && !any; ++i) {
+    any = StartsWith(subtitle.GetLine(i), subtitle.GetLine(i).EndMs, subtitle.GetLine(i + 1));
+  }
   if (!any) return false;
   std::vector<TSubtitleLine> combined;
+  std::vector<const TSubtitleLine*> group;
   for (int i = 1; i <= count;) {
-    const std::optional<Timed> first = TimesOf(subtitle.LineRef(i));
-    std::vector<Timed> group;
-    if (first) group.push_back(*first);
+    const TSubtitleLine& first = subtitle.GetLine(i);
+    group.assign(1, &first);
     int next = i + 1;
-    while (first && next <= count) {
-      const std::optional<Timed> t = TimesOf(subtitle.LineRef(next));
-      if (!t || t->Start - first->Start > kOverlapGapMs || t->Start > group.back().End) break;
-      group.push_back(*t);
+    // Each further cue must start before the one before it ends.
+    while (next <= count && StartsWith(first, group.back()->EndMs, subtitle.GetLine(next))) {
+      group.push_back(&subtitle.GetLine(next));
       ++next;
     }
     if (group.size() > 1) {
       AppendGroup(group, combined);
     } else {
-      combined.push_back(subtitle.LineRef(i));
+      combined.push_back(first);
     }
     i = next;
   }

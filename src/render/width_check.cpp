@@ -60,7 +60,7 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
 }
 
 void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
-                     UserFeedback& feedback, const TSubtitleLine& line, int index) {
+                     UserFeedback& feedback, const TSubtitleLine& line, LinePlacement placement, int index) {
   thread_local TBlockLayout layout;
   const TLayoutCheck check =
       LayOutBlocks(engine, line, settings, FrameHeightForFps(settings.FpsText()), layout);
@@ -69,8 +69,8 @@ void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, Job
   const TooLongWhen when = flags.SubtitleReady ? TooLongWhen::kAfterChange : TooLongWhen::kAfterLoad;
   if (check.Problem == LayoutProblem::kRowTooWide) {
     // The usual message quotes the line's two rows; a row of a block is quoted on its own.
-    if (!HasBlocks(line)) {
-      feedback.ShowMessage(TooLongMessage(line.Text1, line.Text2, when));
+    if (placement == LinePlacement::kTwoRows && line.Blocks.size() <= 1) {
+      feedback.ShowMessage(TooLongMessage(line.Text1(), line.Text2(), when));
     } else {
       feedback.ShowMessage(TooLongMessage(check.Row, "", when));
     }
@@ -93,11 +93,11 @@ WidthCheckResult CheckSubtitleWidths(TextEngine& engine, const ConversionSetting
   const bool shared = CombineSharedScreenLines(subtitle, shared_lines);
   const int count = shared ? static_cast<int>(shared_lines.size()) : subtitle.Count();
   for (int i = 1; i <= count; ++i) {
-    const TSubtitleLine& line = shared ? shared_lines[static_cast<size_t>(i - 1)] : subtitle.LineRef(i);
-    if (UsesBlockDrawing(line, settings)) {
-      CheckLineLayout(engine, settings, flags, feedback, line, i);
+    const TSubtitleLine& line = shared ? shared_lines[static_cast<size_t>(i - 1)] : subtitle.GetLine(i);
+    if (UsesBlockDrawing(line, subtitle.Placement(), settings)) {
+      CheckLineLayout(engine, settings, flags, feedback, line, subtitle.Placement(), i);
     } else {
-      CheckLineWidth(engine, settings, flags, feedback, line.Text1, line.Text2);
+      CheckLineWidth(engine, settings, flags, feedback, line.Text1(), line.Text2());
     }
     if (!flags.WidthCheckPassed) {
       return flags.SubtitleReady ? WidthCheckResult::kRefusedAfterChange

@@ -36,9 +36,10 @@ void CheckLineWidth(TextEngine& engine, const ConversionSettings& settings, JobF
 
 // The same for a line drawn by its blocks (UsesBlockDrawing): refuses a row too wide (with wrapping on,
 // only a word too wide) with the usual "is too long" message, and a line whose rows do not fit in the frame's
-// height with a message naming the subtitle (`index`, 1-based) and its line in the file.
+// height with a message naming the subtitle (`index`, 1-based) and its line in the file. A two-row line's
+// message quotes its two rows, a block's row is quoted on its own.
 void CheckLineLayout(TextEngine& engine, const ConversionSettings& settings, JobFlags& flags,
-                     UserFeedback& feedback, const TSubtitleLine& line, int index);
+                     UserFeedback& feedback, const TSubtitleLine& line, LinePlacement placement, int index);
 
 enum class WidthCheckResult {
   kNothingChecked,      // the subtitle has no lines

@@ -61,8 +61,8 @@ std::string FrameToMsText(int32_t frame, double fps) {
   return WholeNumberText(std::nearbyint(ms));
 }
 
-TSubtitleLine ParseFrameLine(std::string_view line, double fps, bool utf8_bom) {
-  TSubtitleLine entry;
+TFrameLine ParseFrameLine(std::string_view line, double fps, bool utf8_bom) {
+  TFrameLine entry;
   // Without "}{" the start frame's text is empty and its parse fails, so the end frame is only looked
   // for behind a real "}{".
   const Pos p1 = Position(line, "{");
@@ -106,8 +106,8 @@ void TSubtitle::ReadFrameBased(const std::string& file_name, UserFeedback& feedb
   while (!reader.AtEnd()) {
     reader.ReadLine(line);
     ++line_number;
-    std::string start_ms, end_ms;
-    TSubtitleLine entry;
+    int32_t start_ms = 0, end_ms = 0;
+    TFrameLine entry;
     try {
       if (first_line) fps = ReadFps(line, utf8_bom_);
       first_line = false;
@@ -121,16 +121,15 @@ void TSubtitle::ReadFrameBased(const std::string& file_name, UserFeedback& feedb
       // The first line, "{1}{1}25.000", is an entry like any other: frame 1 to frame 1, text "25.000".
       entry = ParseFrameLine(line, fps, utf8_bom_);
       // Every stored time must fit 32 bits; a frame number far beyond any film fails here.
-      start_ms = IntToText(ParseInt32(entry.StartMs));
-      end_ms = IntToText(ParseInt32(entry.EndMs));
+      start_ms = ParseInt32(entry.StartMs);
+      end_ms = ParseInt32(entry.EndMs);
     } catch (const InputError& e) {
       throw InputError("line " + std::to_string(line_number) + ": " + e.what());
     }
     RemoveTagsInPlace(entry.Text1);
     RemoveTagsInPlace(entry.Text2);
     RemoveTagsInPlace(entry.Text3);
-    AddLine(std::move(start_ms), std::move(end_ms), std::move(entry.Text1), std::move(entry.Text2),
-            std::move(entry.Text3));
+    AddLine(start_ms, end_ms, std::move(entry.Text1), std::move(entry.Text2), std::move(entry.Text3));
     lines_.back().SourceLine = line_number;
     loaded_ = true;
   }

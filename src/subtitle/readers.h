@@ -35,12 +35,21 @@ bool IsFrameFile(const std::string& file_name);
 // ("\"abc\" is an invalid float") when the text after "{1}{1}" is not a number.
 double ReadFps(std::string_view first_line, bool utf8_bom);
 
+// A frame-based line as read, before its times are checked: times as decimal text, three texts.
+struct TFrameLine {
+  std::string StartMs;
+  std::string EndMs;
+  std::string Text1;
+  std::string Text2;
+  std::string Text3;
+};
+
 // One frame-based line as an entry: start and end frames turned into milliseconds at `fps`, rounded to
 // the nearest integer with halves to even, and up to three texts split at "|". Without `utf8_bom` the
 // texts are normalised to valid UTF-8 here already. Tags are not removed and the times are not yet
 // range-checked. Throws InputError ("\"x\" is an invalid integer") for a head without two braced frame
 // numbers, an empty line included.
-TSubtitleLine ParseFrameLine(std::string_view line, double fps, bool utf8_bom);
+TFrameLine ParseFrameLine(std::string_view line, double fps, bool utf8_bom);
 
 // Milliseconds of `frame` at `fps` as decimal text: the product is formed in 64 bits, divided in double
 // precision and rounded to the nearest integer (halves to even). A value outside the 64-bit range, or

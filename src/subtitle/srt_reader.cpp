@@ -70,11 +70,11 @@ void TSubtitle::ReadSrt(const std::string& file_name) {
     if (IsTimingLine(line)) {
       const int timing_line = line_number;
       const std::string_view columns(line);
-      std::string start_ms, end_ms;
+      int32_t start_ms = 0, end_ms = 0;
       try {
-        // The times pass once more through a 32-bit parse, as every stored time must fit 32 bits.
-        start_ms = IntToText(ParseInt32(ParseSrtTime(columns.substr(kStartColumn, kTimeWidth))));
-        end_ms = IntToText(ParseInt32(ParseSrtTime(columns.substr(kEndColumn, kTimeWidth))));
+        // Every stored time must fit 32 bits.
+        start_ms = ParseInt32(ParseSrtTime(columns.substr(kStartColumn, kTimeWidth)));
+        end_ms = ParseInt32(ParseSrtTime(columns.substr(kEndColumn, kTimeWidth)));
       } catch (const InputError& e) {
         throw InputError("line " + std::to_string(timing_line) + ": " + e.what());
       }
@@ -89,7 +89,7 @@ void TSubtitle::ReadSrt(const std::string& file_name) {
       RemoveTagsInPlace(text1);
       RemoveTagsInPlace(text2);
       RemoveTagsInPlace(text3);
-      AddLine(std::move(start_ms), std::move(end_ms), std::move(text1), std::move(text2), std::move(text3));
+      AddLine(start_ms, end_ms, std::move(text1), std::move(text2), std::move(text3));
       lines_.back().SourceLine = timing_line;
     }
     loaded_ = true;

@@ -33,6 +33,7 @@ std::string PadLeft(std::string text, size_t width) {
 
 void TSubtitle::LoadFromFile(const std::string& file_name, bool clear_first, UserFeedback& feedback) {
   loaded_ = false;
+  placement_ = LinePlacement::kTwoRows;
   // The first access to the file: a file that cannot be read fails here, before any format test.
   utf8_bom_ = HasUtf8Bom(file_name);
   if (IsSrtFile(file_name)) {
@@ -48,16 +49,31 @@ void TSubtitle::LoadFromFile(const std::string& file_name, bool clear_first, Use
   feedback.ShowMessage(kUnsupportedFormatMessage);
 }
 
-std::vector<TTextBlock> BlocksOf(const TSubtitleLine& line) {
-  if (!line.Blocks.empty()) return line.Blocks;
-  TTextBlock block;
-  for (const std::string* text : {&line.Text1, &line.Text2, &line.Text3}) {
-    if (!text->empty()) block.Rows.push_back({TTextSpan{*text, 0}});
+std::string TSubtitleLine::RowText(size_t row) const {
+  for (const TTextBlock& block : Blocks) {
+    if (row < block.Rows.size()) {
+      std::string text;
+      for (const TTextSpan& span : block.Rows[row]) text += span.Text;
+      return text;
+    }
+    row -= block.Rows.size();
   }
-  return {block};
+  return {};
 }
 
-void TSubtitle::AddLine(std::string start_ms, std::string end_ms, std::string text1, std::string text2,
+TSubtitleLine PlainLine(int32_t start_ms, int32_t end_ms, std::vector<std::string> rows) {
+  TSubtitleLine line;
+  line.StartMs = start_ms;
+  line.EndMs = end_ms;
+  // Empty rows at the end say nothing; one before a row with text keeps that row in its place.
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  TTextBlock& block = line.Blocks.emplace_back();
+  block.Rows.reserve(rows.size());
+  for (std::string& row : rows) block.Rows.push_back({TTextSpan{std::move(row), 0}});
+  return line;
+}
+
+void TSubtitle::AddLine(int32_t start_ms, int32_t end_ms, std::string text1, std::string text2,
                         std::string text3) {
   if (!utf8_bom_) {
     // Without a byte-order mark the file may be in any 8-bit encoding; whatever is not UTF-8 becomes
@@ -66,12 +82,7 @@ void TSubtitle::AddLine(std::string start_ms, std::string end_ms, std::string te
     text2 = NormalizeUtf8(std::move(text2));
     text3 = NormalizeUtf8(std::move(text3));
   }
-  TSubtitleLine& line = lines_.emplace_back();
-  line.StartMs = std::move(start_ms);
-  line.EndMs = std::move(end_ms);
-  line.Text1 = std::move(text1);
-  line.Text2 = std::move(text2);
-  line.Text3 = std::move(text3);
+  lines_.push_back(PlainLine(start_ms, end_ms, {std::move(text1), std::move(text2), std::move(text3)}));
 }
 
 std::string TSubtitle::MsToTimestamp(double ms) {

@@ -1,6 +1,7 @@
-// One loaded subtitle file: an ordered list of timed lines with up to three text rows each.
+// One loaded subtitle file: an ordered list of timed lines, each with its rows in styled blocks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,35 +39,32 @@ struct TTextBlock {
 };
 
 struct TSubtitleLine {
-  std::string StartMs;  // milliseconds as canonical decimal text
-  std::string EndMs;
-  std::string Text1;  // UTF-8, tags removed
-  std::string Text2;
-  std::string Text3;
-
-  // Filled by the tolerant reader only: every row of the cue with its styling, in one block per
-  // placement (two cues that share the screen become one line of two blocks). The exact readers leave
-  // it empty and the renderer then draws Text1 and Text2.
+  int32_t StartMs = 0;  // milliseconds from the start of the video
+  int32_t EndMs = 0;
+  // Every row of the cue with its styling, in one block per placement (two cues that share the screen
+  // become one line of two blocks). The exact readers give one block of up to three unstyled rows, an
+  // empty row kept where a later one follows it.
   std::vector<TTextBlock> Blocks;
-  // Read by the tolerant reader: drawn by its blocks (BlocksOf). A cue of at most three unstyled rows at
-  // the settings' place keeps no Blocks: Text1..Text3 say all of it, and a film reads in about half the
-  // memory.
-  bool DrawnByBlocks = false;
   // The 1-based line of the file where the cue starts, for messages; 0 where unknown.
   int SourceLine = 0;
+
+  // The three rows as the exact readers read them and the window's list shows them: row 1, 2 or 3
+  // counted across the blocks, as plain text (styles dropped); empty past the last row.
+  std::string Text1() const { return RowText(0); }
+  std::string Text2() const { return RowText(1); }
+  std::string Text3() const { return RowText(2); }
+  std::string RowText(size_t row) const;
 
   bool operator==(const TSubtitleLine&) const = default;
 };
 
-// Whether the line is drawn by its blocks whatever the settings: the tolerant reader's lines and those
-// with Blocks (cues that share the screen). The others are the exact readers' two rows.
-inline bool HasBlocks(const TSubtitleLine& line) {
-  return line.DrawnByBlocks || !line.Blocks.empty();
-}
+// A line of plain rows in one block at the settings' place, as the exact readers make them.
+TSubtitleLine PlainLine(int32_t start_ms, int32_t end_ms, std::vector<std::string> rows);
 
-// The line's blocks: Blocks, or for a line without them its non-empty Text1, Text2 and Text3 as one block
-// placed by the settings.
-std::vector<TTextBlock> BlocksOf(const TSubtitleLine& line);
+// How a loaded file's lines are placed. The exact readers' lines are the classic line of two rows: Text1
+// and Text2 at the settings' place, a third row only listed. The tolerant reader's lines are placed by
+// their blocks, every row drawn.
+enum class LinePlacement { kTwoRows, kBlocks };
 
 class TSubtitle {
  public:
@@ -76,18 +74,21 @@ class TSubtitle {
 
   int Count() const { return static_cast<int>(lines_.size()); }
   // 1-based; the caller keeps 1 <= index <= Count().
-  TSubtitleLine GetLine(int index) const { return lines_[static_cast<size_t>(index - 1)]; }
-  // The same without a copy, for the hot loops of the core.
-  const TSubtitleLine& LineRef(int index) const { return lines_[static_cast<size_t>(index - 1)]; }
+  const TSubtitleLine& GetLine(int index) const { return lines_[static_cast<size_t>(index - 1)]; }
   bool Loaded() const { return loaded_; }
   bool Utf8Bom() const { return utf8_bom_; }
+  LinePlacement Placement() const { return placement_; }
 
   void Clear() { lines_.clear(); }
-  // The tolerant reader hands over all its finished lines (texts already valid UTF-8) at once.
-  void SetReadLines(std::vector<TSubtitleLine> lines) { lines_ = std::move(lines); }
+  // The tolerant reader hands over all its finished lines (texts already valid UTF-8) at once; they are
+  // placed by their blocks.
+  void SetReadLines(std::vector<TSubtitleLine> lines) {
+    lines_ = std::move(lines);
+    placement_ = LinePlacement::kBlocks;
+  }
   void SetLoaded(bool loaded) { loaded_ = loaded; }
-  void AddLine(std::string start_ms, std::string end_ms, std::string text1, std::string text2,
-               std::string text3);
+  // An exact reader's entry: the three texts, normalised to UTF-8 without a byte-order mark.
+  void AddLine(int32_t start_ms, int32_t end_ms, std::string text1, std::string text2, std::string text3);
 
   // hh:mm:ss:mmm by truncating division; hours may have more than two digits.
   static std::string MsToTimestamp(double ms);
@@ -104,6 +105,7 @@ class TSubtitle {
   std::vector<TSubtitleLine> lines_;
   bool loaded_ = false;
   bool utf8_bom_ = false;
+  LinePlacement placement_ = LinePlacement::kTwoRows;
 };
 
 }  // namespace quilldeck

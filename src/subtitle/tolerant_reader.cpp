@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,30 +35,11 @@ constexpr size_t kMaxFileBytes = size_t{64} << 20;
 
 // --- Cues
 
-// A time already known to lie within 0 and the 32-bit limit, as canonical decimal text.
-std::string MsText(int64_t ms) {
-  char digits[24];
-  const auto written = std::to_chars(std::begin(digits), std::end(digits), ms);
-  return std::string(digits, written.ptr);
-}
-
-// A block that Text1..Text3 say in full: at most three rows of one unstyled span each, at the settings'
-// place.
-bool IsPlain(const TTextBlock& block) {
-  return block.Alignment == 0 && block.Rows.size() <= 3 &&
-         std::all_of(block.Rows.begin(), block.Rows.end(),
-                     [](const TStyledRow& row) { return row.size() == 1 && row.front().Style == 0; });
-}
-
 class CueSink {
  public:
   CueSink(std::string_view name, ReadResult& result, size_t expected_cues) : name_(name), result_(result) {
     result_.Lines.reserve(expected_cues);
-    starts_.reserve(expected_cues);
   }
-
-  // The start of each stored cue, in storing order.
-  const std::vector<int64_t>& Starts() const { return starts_; }
 
   void Warn(int line, std::string_view text) {
     result_.Warnings.push_back(std::string(name_) + ":" + std::to_string(line) + ": " + std::string(text));
@@ -72,27 +52,16 @@ class CueSink {
     if (end < start) return Warn(line, "the subtitle ends before it starts; skipped");
     if (block.Rows.empty()) return Warn(line, "a subtitle without text; skipped");
     TSubtitleLine entry;
-    entry.StartMs = MsText(start);
-    entry.EndMs = MsText(end);
-    std::string* texts[] = {&entry.Text1, &entry.Text2, &entry.Text3};
-    if (IsPlain(block)) {
-      // The rows' own texts become Text1..Text3; the block is not kept.
-      for (size_t r = 0; r < block.Rows.size(); ++r) *texts[r] = std::move(block.Rows[r].front().Text);
-    } else {
-      for (size_t r = 0; r < std::size(texts) && r < block.Rows.size(); ++r)
-        *texts[r] = PlainText(block.Rows[r]);
-      entry.Blocks.push_back(std::move(block));
-    }
-    entry.DrawnByBlocks = true;
+    entry.StartMs = static_cast<int32_t>(start);
+    entry.EndMs = static_cast<int32_t>(end);
+    entry.Blocks.push_back(std::move(block));
     entry.SourceLine = line;
     result_.Lines.push_back(std::move(entry));
-    starts_.push_back(start);
   }
 
  private:
   std::string_view name_;
   ReadResult& result_;
-  std::vector<int64_t> starts_;
 };
 
 void ReadSrt(const std::vector<std::string_view>& lines, CueSink& sink) {
@@ -450,15 +419,11 @@ ReadResult ReadSubtitleBytes(std::string_view bytes, std::string_view name, cons
     return result;
   }
   // The run reads the cues in time order; a file that is not is put in order, with a word.
-  const std::vector<int64_t>& starts = sink.Starts();
-  const auto unordered = std::is_sorted_until(starts.begin(), starts.end());
-  if (unordered != starts.end()) {
-    sink.Warn(result.Lines[static_cast<size_t>(unordered - starts.begin())].SourceLine,
-              "the subtitle starts before the one above it; all sorted by start time");
-    const auto start_of = [](const TSubtitleLine& line) { return ParseInt64(line.StartMs); };
-    std::stable_sort(
-        result.Lines.begin(), result.Lines.end(),
-        [&](const TSubtitleLine& a, const TSubtitleLine& b) { return start_of(a) < start_of(b); });
+  const auto by_start = [](const TSubtitleLine& a, const TSubtitleLine& b) { return a.StartMs < b.StartMs; };
+  const auto unordered = std::is_sorted_until(result.Lines.begin(), result.Lines.end(), by_start);
+  if (unordered != result.Lines.end()) {
+    sink.Warn(unordered->SourceLine, "the subtitle starts before the one above it; all sorted by start time");
+    std::stable_sort(result.Lines.begin(), result.Lines.end(), by_start);
   }
   return result;
 }

@@ -248,7 +248,7 @@ bool TFormMain::LoadSubtitle(const QString& chosen) {
       const QSignalBlocker block(ListBoxPreview);
       for (int i = 1; i <= subtitle.Count(); ++i) {
         ListBoxPreview->addItem(
-            QString::fromStdString(ConversionSession::PreviewListEntry(subtitle.LineRef(i))));
+            QString::fromStdString(ConversionSession::PreviewListEntry(subtitle.GetLine(i))));
       }
       if (subtitle.Count() > 0) ListBoxPreview->setCurrentRow(0);
     }

@@ -87,11 +87,11 @@ void TFormMain::ShowSelectedLine() {
   const int row = ListBoxPreview->currentRow();
   // No row selected, or a list that no longer matches the subtitle: keep what the preview shows.
   if (subtitle == nullptr || row < 0 || row >= subtitle->Count()) return;
-  const TSubtitleLine& line = subtitle->LineRef(row + 1);
-  if (UsesBlockDrawing(line, session_.Settings)) {
+  const TSubtitleLine& line = subtitle->GetLine(row + 1);
+  if (UsesBlockDrawing(line, subtitle->Placement(), session_.Settings)) {
     DrawPreviewBlocks(line);
   } else {
-    DrawPreviewLine(line.Text1, line.Text2);
+    DrawPreviewLine(line.Text1(), line.Text2());
   }
 }
 

@@ -86,16 +86,17 @@ WidthCheckResult ConversionSession::CheckLoadedSubtitle() {
 }
 
 std::string ConversionSession::PreviewListEntry(const TSubtitleLine& line) {
-  return line.Text2.empty() ? line.Text1 : line.Text1 + "|" + line.Text2;
+  std::string entry = line.Text1();
+  const std::string text2 = line.Text2();
+  if (!text2.empty()) entry.append("|").append(text2);
+  return entry;
 }
 
 double ConversionSession::DurationMs(const TSubtitle& subtitle, int index) {
-  const TSubtitleLine& line = subtitle.LineRef(index);
-  const double start = ParseDouble(line.StartMs);
-  const double end = ParseDouble(line.EndMs);
+  const TSubtitleLine& line = subtitle.GetLine(index);
   std::optional<double> next_start;
-  if (index < subtitle.Count()) next_start = ParseDouble(subtitle.LineRef(index + 1).StartMs);
-  return DurationMs(start, end, next_start);
+  if (index < subtitle.Count()) next_start = subtitle.GetLine(index + 1).StartMs;
+  return DurationMs(line.StartMs, line.EndMs, next_start);
 }
 
 double ConversionSession::DurationMs(double start_ms, double end_ms, std::optional<double> next_start_ms) {
@@ -107,13 +108,13 @@ const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double dura
                                                           const DrawingColors& colors) {
   const TSubtitleLine& line = DrawnLine(index);
   if (OnLineRendered || Mode != RenderMode::kDilation) {
-    RenderSubtitleLine(*engine_, line, Settings, picture_, Mode);
+    RenderSubtitleLine(*engine_, line, subtitle_->Placement(), Settings, picture_, Mode);
     if (OnLineRendered) OnLineRendered(picture_);
     ClampBandToFrame(picture_);
     EncodeSubPicture(picture_, colors, duration_ms, unit_, Settings.Forced);
   } else {
     // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
-    RenderSubtitleLayers(*engine_, line, Settings, layers_);
+    RenderSubtitleLayers(*engine_, line, subtitle_->Placement(), Settings, layers_);
     ClampBandToFrame(layers_);
     EncodeSubPicture(layers_, colors, duration_ms, unit_, Settings.Forced);
   }
@@ -121,7 +122,7 @@ const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double dura
 }
 
 const TSubtitleLine& ConversionSession::DrawnLine(int index) const {
-  return drawn_lines_.empty() ? subtitle_->LineRef(index) : drawn_lines_[static_cast<size_t>(index - 1)];
+  return drawn_lines_.empty() ? subtitle_->GetLine(index) : drawn_lines_[static_cast<size_t>(index - 1)];
 }
 
 RunOutcome ConversionSession::Start() {
@@ -216,10 +217,10 @@ void ConversionSession::Generate() {
       feedback_.SetProgress(progress_position_, progress_maximum_);
 
       const TSubtitleLine& line = line_at(i);
-      const double start_ms = ParseDouble(line.StartMs);
+      const double start_ms = line.StartMs;
       const std::optional<double> next_start =
-          i < count ? std::optional<double>(ParseDouble(line_at(i + 1).StartMs)) : std::nullopt;
-      const double wanted_ms = DurationMs(start_ms, ParseDouble(line.EndMs), next_start);
+          i < count ? std::optional<double>(line_at(i + 1).StartMs) : std::nullopt;
+      const double wanted_ms = DurationMs(start_ms, line.EndMs, next_start);
       const double duration_ms = ClampDisplayMs(wanted_ms);
       if (duration_ms != wanted_ms && ++shortened_count <= kListedShortenings) {
         shortened +=

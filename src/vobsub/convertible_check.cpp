@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "job/errors.h"
-#include "job/number_text.h"
 #include "subtitle/text_lines.h"
 
 namespace quilldeck {
@@ -41,8 +40,7 @@ void CheckRow(std::string_view row, const TSubtitleLine& line, int index) {
                    "): \"" + std::string(Head(row, kQuotedCharacters)) + "...\"");
 }
 
-void CheckTime(const std::string& ms_text, const char* what, const TSubtitleLine& line, int index) {
-  const double ms = ParseDouble(ms_text);
+void CheckTime(double ms, const char* what, const TSubtitleLine& line, int index) {
   if (ms >= 0 && ms < kLatestTimeMs) return;
   // The index's own form, with the sign in front where the index would put it inside.
   const std::string time = (ms < 0 ? "-" : "") + TSubtitle::MsToTimestamp(std::fabs(ms));
@@ -64,13 +62,12 @@ void CheckConvertible(const TSubtitle& subtitle) {
         "no subtitle found: no line is a timing line (\"00:00:01,000 --> 00:00:02,500\" in an SRT file, "
         "\"{25}{50}text\" in a frame-based one)");
   }
-  for (int i = 1; i <= subtitle.Count(); ++i) CheckConvertibleLine(subtitle.LineRef(i), i);
+  for (int i = 1; i <= subtitle.Count(); ++i) CheckConvertibleLine(subtitle.GetLine(i), i);
 }
 
 void CheckConvertibleLine(const TSubtitleLine& line, int index) {
   CheckTime(line.StartMs, "start", line, index);
   CheckTime(line.EndMs, "end", line, index);
-  for (const std::string* row : {&line.Text1, &line.Text2, &line.Text3}) CheckRow(*row, line, index);
   for (const TTextBlock& block : line.Blocks) {
     for (const TStyledRow& row : block.Rows) {
       // Nearly every row is short enough in bytes already: only a long one is joined and counted.
@@ -93,8 +90,8 @@ double ClampDisplayMs(double duration_ms) {
 std::string ShortenedDisplayNote(const TSubtitleLine& line, int index, double wanted_ms, double shown_ms) {
   std::string why = " ms, the longest a DVD subtitle can stay";
   if (wanted_ms < 0) {
-    why = ParseDouble(line.EndMs) < ParseDouble(line.StartMs) ? " ms: its end comes before its start"
-                                                              : " ms: the next subtitle starts too soon";
+    why = line.EndMs < line.StartMs ? " ms: its end comes before its start"
+                                    : " ms: the next subtitle starts too soon";
   }
   return LineName(line, index) + ": shown for " + WholeNumberText(shown_ms) + " ms instead of " +
          WholeNumberText(std::trunc(wanted_ms)) + why;

@@ -171,8 +171,8 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
     auto& lines = pending[n];
     std::vector<double> ends(static_cast<size_t>(subtitle.Count()) + 1);
     for (int i = 1; i <= subtitle.Count(); ++i) {
-      lines.push_back({ParseDouble(subtitle.LineRef(i).StartMs), 0, i});
-      ends[static_cast<size_t>(i)] = ParseDouble(subtitle.LineRef(i).EndMs);
+      lines.push_back({subtitle.GetLine(i).StartMs, 0, i});
+      ends[static_cast<size_t>(i)] = subtitle.GetLine(i).EndMs;
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const PendingLine& a, const PendingLine& b) { return a.StartMs < b.StartMs; });
@@ -185,7 +185,7 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
       lines[k].DurationMs = ClampDisplayMs(wanted_ms);
       if (lines[k].DurationMs != wanted_ms) {
         shortened += (shortened.empty() ? "" : "\r\n") + source.FileName + ": " +
-                     ShortenedDisplayNote(subtitle.LineRef(lines[k].Index), lines[k].Index, wanted_ms,
+                     ShortenedDisplayNote(subtitle.GetLine(lines[k].Index), lines[k].Index, wanted_ms,
                                           lines[k].DurationMs);
       }
     }

@@ -264,7 +264,7 @@ TEST_F(CliTest, DecodedBitmapEqualsTheRenderedBand) {
       {{TTextSpan{"Quilldeck Ag", 0}}, {TTextSpan{"second", kStyleItalic}, TTextSpan{" row", 0}}}}};
   TextEngine engine;
   TLinePicture picture;
-  RenderSubtitleLine(engine, line, settings, picture);
+  RenderSubtitleLine(engine, line, LinePlacement::kBlocks, settings, picture);
   const DrawingColors colors = DrawingColorsOf(settings);
   int differences = 0, text_pixels = 0;
   for (int y = 0; y < picture.Height; ++y) {

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (check.Problem != quilldeck::LayoutProblem::kNone) {
     bool refused = false;
     try {
-      quilldeck::RenderSubtitleLine(Engine(), line, settings, picture);
+      quilldeck::RenderSubtitleLine(Engine(), line, quilldeck::LinePlacement::kBlocks, settings, picture);
     } catch (const quilldeck::InputError&) {
       refused = true;
     }
@@ -127,14 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QD_FUZZ_CHECK(row.Width <= quilldeck::kMaxRowWidth);
   }
 
-  quilldeck::RenderSubtitleLine(Engine(), line, settings, picture);
+  quilldeck::RenderSubtitleLine(Engine(), line, quilldeck::LinePlacement::kBlocks, settings, picture);
   quilldeck::TLineLayers layers;
-  quilldeck::RenderSubtitleLayers(Engine(), line, settings, layers);
+  quilldeck::RenderSubtitleLayers(Engine(), line, quilldeck::LinePlacement::kBlocks, settings, layers);
   QD_FUZZ_CHECK(PictureOf(layers).Pixels == picture.Pixels);
   QD_FUZZ_CHECK(layers.BandTop == picture.BandTop && layers.BandHeight == picture.BandHeight);
   if (text.size() <= kMaxOracleTextBytes && settings.FontSize <= kMaxOracleFontSize) {
     TLinePicture reference;
-    quilldeck::RenderSubtitleLine(Engine(), line, settings, reference, quilldeck::RenderMode::kRepeatedDraws);
+    quilldeck::RenderSubtitleLine(Engine(), line, quilldeck::LinePlacement::kBlocks, settings, reference,
+                                  quilldeck::RenderMode::kRepeatedDraws);
     QD_FUZZ_CHECK(reference.Pixels == picture.Pixels);
   }
   return 0;

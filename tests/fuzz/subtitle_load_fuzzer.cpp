@@ -1,7 +1,8 @@
 // Loads arbitrary bytes as a subtitle file. The first byte picks the name (.srt, .txt or .sub by its value
 // modulo 3, so the seeds start with "0", "1" or "2"), the rest is the file. Every input must end in entries,
 // a message or one of our own errors, and every stored entry must be one the rest of the program can use:
-// 32-bit canonical times, texts without line ends, and valid UTF-8 unless the file declared itself UTF-8.
+// one block of at most three plain rows, texts without line ends, and valid UTF-8 unless the file declared
+// itself UTF-8.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <string_view>
 
 #include "job/errors.h"
-#include "job/number_text.h"
 #include "job/user_feedback.h"
 #include "subtitle/subtitle.h"
 #include "subtitle/text_lines.h"
@@ -52,11 +52,6 @@ void WriteFile(const std::filesystem::path& path, const uint8_t* data, size_t si
   std::fclose(file);
 }
 
-bool IsCanonicalTime(const std::string& text) {
-  const auto value = quilldeck::TryParseInt32(text);
-  return value && quilldeck::IntToText(*value) == text;
-}
-
 bool IsUsableText(std::string_view text, bool utf8_bom) {
   if (text.find_first_of("\r\n") != std::string_view::npos) return false;
   return utf8_bom || quilldeck::IsValidUtf8(text);
@@ -77,10 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Bad numbers and unreadable files are expected outcomes; what was stored before must still hold.
   }
   for (int i = 1; i <= subtitle.Count(); ++i) {
-    const quilldeck::TSubtitleLine& line = subtitle.LineRef(i);
-    if (!IsCanonicalTime(line.StartMs) || !IsCanonicalTime(line.EndMs)) __builtin_trap();
-    for (const std::string* text : {&line.Text1, &line.Text2, &line.Text3}) {
-      if (!IsUsableText(*text, subtitle.Utf8Bom())) __builtin_trap();
+    const quilldeck::TSubtitleLine& line = subtitle.GetLine(i);
+    if (line.Blocks.size() != 1 || line.Blocks[0].Rows.size() > 3) __builtin_trap();
+    for (const quilldeck::TStyledRow& row : line.Blocks[0].Rows) {
+      if (row.size() != 1 || row[0].Style != 0 || !IsUsableText(row[0].Text, subtitle.Utf8Bom()))
+        __builtin_trap();
     }
   }
   return 0;

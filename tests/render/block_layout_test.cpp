@@ -156,9 +156,7 @@ TEST(LayOutBlocks, ALayoutReusedFromLineToLineEqualsAFreshOne) {
   s.WrapRows = true;
   TSubtitleLine styled = LineOf({Block({"Short"})});
   styled.Blocks[0].Rows[0] = {{"An ", 0}, {"italic", kStyleItalic}, {" word", 0}};
-  TSubtitleLine plain;
-  plain.Text1 = "First row";
-  plain.Text2 = "Second row";
+  const TSubtitleLine plain = PlainLine(0, 0, {"First row", "Second row"});
   const TSubtitleLine wrapped = LineOf({Block({kLongRow}), Block({"At the top"}, 8)});
   const TSubtitleLine refused = LineOf({Block({"Fine", std::string(200, 'W')})});
   const TSubtitleLine* const lines[] = {&wrapped, &plain, &styled, &refused, &plain, &wrapped, &styled};
@@ -184,7 +182,7 @@ TEST(LayOutBlocks, ALayoutReusedFromLineToLineEqualsAFreshOne) {
     const TLayoutCheck fresh_check = LayOutBlocks(SharedEngine(), *line, s, kPal, fresh);
     EXPECT_EQ(check.Problem, fresh_check.Problem);
     EXPECT_EQ(check.Row, fresh_check.Row);
-    if (check.Problem == LayoutProblem::kNone) EXPECT_EQ(summary(reused), summary(fresh)) << line->Text1;
+    if (check.Problem == LayoutProblem::kNone) EXPECT_EQ(summary(reused), summary(fresh)) << line->Text1();
   }
 }
 
@@ -205,20 +203,19 @@ TEST(LayOutBlocks, RefusesOnlyAWordWiderThanTheFrameAndCuesTooTall) {
   EXPECT_EQ(check.Rows, 8);
 }
 
-TEST(LayOutBlocks, WithWrappingOnALineWithoutBlocksDrawsAllThreeRowsAndTwoWherePlaceLineDoes) {
+TEST(LayOutBlocks, WithWrappingOnAnExactReadersLineDrawsAllThreeRowsAndTwoWherePlaceLineDoes) {
   ConversionSettings s = RenderSettings();
   s.WrapRows = true;
-  TSubtitleLine line;
-  line.Text1 = "First";
-  line.Text2 = "Second";
+  TSubtitleLine line = PlainLine(0, 0, {"First", "Second"});
+  ASSERT_TRUE(UsesBlockDrawing(line, LinePlacement::kTwoRows, s));
   TBlockLayout layout = LayOut(line, s);
   ASSERT_EQ(layout.Rows.size(), 2u);
-  const TLineLayout two_rows = LayOutLine(SharedEngine(), line.Text1, line.Text2, s, kPal);
+  const TLineLayout two_rows = LayOutLine(SharedEngine(), "First", "Second", s, kPal);
   EXPECT_EQ(layout.Rows[0].X, two_rows.Row1X);
   EXPECT_EQ(layout.Rows[0].Y, two_rows.Row1Y);
   EXPECT_EQ(layout.Rows[1].X, two_rows.Row2X);
   EXPECT_EQ(layout.Rows[1].Y, two_rows.Row2Y);
-  line.Text3 = "Third";
+  line = PlainLine(0, 0, {"First", "Second", "Third"});
   EXPECT_EQ(LayOut(line, s).Rows.size(), 3u);
 }
 
@@ -290,19 +287,19 @@ TEST(CheckLineLayout, RefusesWhatTheRunCannotDrawAndNamesTheLine) {
   line.SourceLine = 41;
   Recorder feedback;
   JobFlags flags;
-  CheckLineLayout(SharedEngine(), s, flags, feedback, line, 7);
+  CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 7);
   EXPECT_FALSE(flags.WidthCheckPassed);
   ASSERT_EQ(feedback.messages.size(), 1u);
   EXPECT_NE(feedback.messages[0].find("Subtitle 7 (line 41 of the file) has 8 rows"), std::string::npos);
   TLinePicture picture;
-  EXPECT_THROW(RenderSubtitleLine(SharedEngine(), line, s, picture), InputError);
+  EXPECT_THROW(RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture), InputError);
 
   s.FontSize = 20;
   s.WrapRows = true;
   line = LineOf({Block({kLongRow})});
-  CheckLineLayout(SharedEngine(), s, flags, feedback, line, 1);
+  CheckLineLayout(SharedEngine(), s, flags, feedback, line, LinePlacement::kBlocks, 1);
   EXPECT_TRUE(flags.WidthCheckPassed);
-  EXPECT_NO_THROW(RenderSubtitleLine(SharedEngine(), line, s, picture));
+  EXPECT_NO_THROW(RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture));
 }
 
 // ---- drawing
@@ -344,50 +341,12 @@ TLinePicture PictureOf(const TLineLayers& layers) {
   return picture;
 }
 
-// The tolerant reader keeps no block for a cue of at most three unstyled rows at the settings' place:
-// such a line must be laid out, drawn and refused exactly as the same cue with its block.
-TEST(DrawBlocks, APlainCueKeptWithoutItsBlockIsDrawnAndRefusedAsWithIt) {
-  struct Recorder : UserFeedback {
-    void ShowMessage(std::string_view text) override { messages += std::string(text) + "\n"; }
-    std::string messages;
-  };
-  const std::vector<std::string> cues[] = {
-      {"Only one row"}, {"One", "Two and more", "Three"}, {kLongRow, "next"}};
-  for (const bool wrap : {false, true}) {
-    for (const std::vector<std::string>& rows : cues) {
-      SCOPED_TRACE(rows.front() + (wrap ? ", wrapping" : ", not wrapping"));
-      ConversionSettings s = RenderSettings();
-      s.WrapRows = wrap;
-      TSubtitleLine plain;
-      plain.DrawnByBlocks = true;
-      std::string* texts[] = {&plain.Text1, &plain.Text2, &plain.Text3};
-      for (size_t r = 0; r < rows.size(); ++r) *texts[r] = rows[r];
-      TSubtitleLine with_block = plain;
-      with_block.Blocks = {Block(rows)};
-      ASSERT_TRUE(UsesBlockDrawing(plain, s));
-
-      std::string said[2];
-      TLinePicture drawn[2];
-      for (int k = 0; k < 2; ++k) {
-        const TSubtitleLine& line = k == 0 ? plain : with_block;
-        Recorder feedback;
-        JobFlags flags;
-        CheckLineLayout(SharedEngine(), s, flags, feedback, line, 1);
-        said[k] = feedback.messages;
-        if (flags.WidthCheckPassed) RenderSubtitleLine(SharedEngine(), line, s, drawn[k]);
-      }
-      EXPECT_EQ(said[0], said[1]);
-      EXPECT_EQ(drawn[0].Pixels, drawn[1].Pixels);
-      EXPECT_EQ(drawn[0].BandTop, drawn[1].BandTop);
-    }
-  }
-}
-
 TEST(DrawBlocks, AFourRowCueShowsFourRowsOfTextInsideTheBand) {
   const ConversionSettings s = RenderSettings();
   const TLinePicture picture = [&] {
     TLinePicture p;
-    RenderSubtitleLine(SharedEngine(), LineOf({Block({"Hollow", "Hills", "Hold", "Light"})}), s, p);
+    RenderSubtitleLine(SharedEngine(), LineOf({Block({"Hollow", "Hills", "Hold", "Light"})}),
+                       LinePlacement::kBlocks, s, p);
     return p;
   }();
   const auto runs = TextRowRuns(picture, PixelFromColor(s.ColorText.Selected()));
@@ -402,7 +361,8 @@ TEST(DrawBlocks, AnItalicSpanIsDrawnSlantedAndAnUprightOneIsNot) {
   const Pixel text = PixelFromColor(s.ColorText.Selected());
   auto lean = [&](int style) {
     TLinePicture picture;
-    RenderSubtitleLine(SharedEngine(), LineOf({StyledBlock({TTextSpan{"lllll", style}})}), s, picture);
+    RenderSubtitleLine(SharedEngine(), LineOf({StyledBlock({TTextSpan{"lllll", style}})}),
+                       LinePlacement::kBlocks, s, picture);
     const auto runs = TextRowRuns(picture, text);
     EXPECT_EQ(runs.size(), 1u);
     auto mean_x = [&](int y) {
@@ -428,7 +388,7 @@ TEST(DrawBlocks, A16By9RowIsSqueezedAsAWholeAndStaysCentred) {
   auto columns = [&](bool anamorphic) {
     s.Anamorphic = anamorphic;
     TLinePicture picture;
-    RenderSubtitleLine(SharedEngine(), line, s, picture);
+    RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, picture);
     int left = picture.Width, right = -1;
     for (int y = 0; y < picture.Height; ++y) {
       for (int x = 0; x < picture.Width; ++x) {
@@ -459,11 +419,11 @@ TEST(DrawBlocks, StyledPiecesRingsAndAllThreePathsAgree) {
       Block({"Below, in the ordinary place"}),
   });
   TLinePicture dilated, repeated;
-  RenderSubtitleLine(SharedEngine(), line, s, dilated, RenderMode::kDilation);
-  RenderSubtitleLine(SharedEngine(), line, s, repeated, RenderMode::kRepeatedDraws);
+  RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, dilated, RenderMode::kDilation);
+  RenderSubtitleLine(SharedEngine(), line, LinePlacement::kBlocks, s, repeated, RenderMode::kRepeatedDraws);
   EXPECT_TRUE(dilated.Pixels == repeated.Pixels);
   TLineLayers layers;
-  RenderSubtitleLayers(SharedEngine(), line, s, layers);
+  RenderSubtitleLayers(SharedEngine(), line, LinePlacement::kBlocks, s, layers);
   EXPECT_TRUE(PictureOf(layers).Pixels == dilated.Pixels);
   EXPECT_EQ(layers.BandTop, dilated.BandTop);
   EXPECT_EQ(layers.BandHeight, dilated.BandHeight);

@@ -99,7 +99,7 @@ TSubtitle SubtitleOf(const std::vector<std::pair<std::string, std::string>>& row
   TSubtitle subtitle;
   int ms = 0;
   for (const auto& [text1, text2] : rows) {
-    subtitle.AddLine(std::to_string(ms), std::to_string(ms + 1000), text1, text2, "");
+    subtitle.AddLine(ms, ms + 1000, text1, text2, "");
     ms += 2000;
   }
   return subtitle;

@@ -13,9 +13,10 @@ namespace quilldeck {
 namespace {
 
 using testing::Entries;
+using testing::Entry;
 using testing::SourceLines;
 using testing::SubtitleFileTest;
-using Lines = std::vector<TSubtitleLine>;
+using Lines = std::vector<Entry>;
 
 constexpr std::string_view kFpsMessage =
     "Please write at the first line of your *.txt subtitle the FPS of this subtitle\r\nExample: {1}{1}25.000";
@@ -73,7 +74,7 @@ class FrameReaderTest : public SubtitleFileTest {
   // Loads `bytes` as a .txt file and expects the error `message`.
   TSubtitle LoadExpectingError(std::string_view bytes, const std::string& message) {
     TSubtitle subtitle;
-    subtitle.AddLine("1", "2", "held before", "", "");
+    subtitle.AddLine(1, 2, "held before", "", "");
     try {
       subtitle.LoadFromFile(Write("bad.txt", bytes), true, feedback_);
       ADD_FAILURE() << "no error";
@@ -86,12 +87,12 @@ class FrameReaderTest : public SubtitleFileTest {
 
 TEST_F(FrameReaderTest, EveryLineIsAnEntryTheRateLineIncluded) {
   // A fixed second line lets each case's line stand third, where it need not start with "{".
-  const TSubtitleLine rate_entry{"40", "40", "25.000", "", ""};
-  const TSubtitleLine zero_entry{"0", "0", "zero", "", ""};
+  const Entry rate_entry{"40", "40", "25.000", "", ""};
+  const Entry zero_entry{"0", "0", "zero", "", ""};
   const struct {
     const char* name;
     std::string line;
-    TSubtitleLine expected;
+    Entry expected;
   } cases[] = {
       {"two pieces", "{100}{200}Hello|World", {"4000", "8000", "Hello", "World", ""}},
       {"four pieces: the last bar stays", "{100}{200}a|b|c|d", {"4000", "8000", "a", "b", "c|d"}},
@@ -126,7 +127,7 @@ TEST_F(FrameReaderTest, TextIsNormalisedBeforeTagsGo) {
   // Removing the tag first would join the two stray bytes into "é"; here each becomes U+FFFD.
   const TSubtitle subtitle = Load("split.txt", "{1}{1}25\r\n{1}{2}\xC3<i>\xA9\r\n");
   ASSERT_EQ(subtitle.Count(), 2);
-  EXPECT_EQ(subtitle.GetLine(2).Text1, "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(subtitle.GetLine(2).Text1(), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST_F(FrameReaderTest, MissingRateShowsTheMessageAndStoresNothing) {
@@ -140,7 +141,7 @@ TEST_F(FrameReaderTest, MissingRateShowsTheMessageAndStoresNothing) {
     SCOPED_TRACE(bytes);
     feedback_.messages.clear();
     TSubtitle subtitle;
-    subtitle.AddLine("1", "2", "held before", "", "");
+    subtitle.AddLine(1, 2, "held before", "", "");
     subtitle.LoadFromFile(Write("norate.txt", bytes), true, feedback_);
     EXPECT_EQ(feedback_.messages, std::vector<std::string>{std::string(kFpsMessage)});
     EXPECT_EQ(subtitle.Count(), 0);

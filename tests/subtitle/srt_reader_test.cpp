@@ -13,9 +13,10 @@ namespace quilldeck {
 namespace {
 
 using testing::Entries;
+using testing::Entry;
 using testing::SourceLines;
 using testing::SubtitleFileTest;
-using Lines = std::vector<TSubtitleLine>;
+using Lines = std::vector<Entry>;
 
 class SrtReaderTest : public SubtitleFileTest {};
 
@@ -24,7 +25,7 @@ TEST_F(SrtReaderTest, BlocksAreWalkedByThreeReadsAfterEachTimingLine) {
   // follows where the case says so.
   const std::string head = "1\r\n00:00:01,000 --> 00:00:02,000\r\n";
   const std::string next = "2\r\n00:00:03,000 --> 00:00:04,000\r\nNext\r\n\r\n";
-  const TSubtitleLine next_entry{"3000", "4000", "Next", "", ""};
+  const Entry next_entry{"3000", "4000", "Next", "", ""};
   const struct {
     const char* name;
     std::string body;
@@ -75,8 +76,8 @@ TEST_F(SrtReaderTest, TimesComeFromFixedColumns) {
     SCOPED_TRACE(c.timing_line);
     const TSubtitle subtitle = Load("times.srt", "1\r\n" + std::string(c.timing_line) + "\r\nText\r\n");
     ASSERT_EQ(subtitle.Count(), 1);
-    EXPECT_EQ(subtitle.GetLine(1).StartMs, c.start_ms);
-    EXPECT_EQ(subtitle.GetLine(1).EndMs, c.end_ms);
+    EXPECT_EQ(std::to_string(subtitle.GetLine(1).StartMs), c.start_ms);
+    EXPECT_EQ(std::to_string(subtitle.GetLine(1).EndMs), c.end_ms);
   }
 }
 
@@ -119,7 +120,7 @@ TEST(SrtColumns, FirstBadGroupNamesTheError) {
 }
 
 TEST_F(SrtReaderTest, BadTimeStopsReadingAndKeepsEarlierEntries) {
-  const TSubtitleLine first{"1000", "2000", "First", "", ""};
+  const Entry first{"1000", "2000", "First", "", ""};
   TSubtitle subtitle;
   const std::string path = Write("bad.srt",
                                  "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst\r\n\r\n"

@@ -58,19 +58,31 @@ class SubtitleFileTest : public ::testing::Test {
   RecordingFeedback feedback_;
 };
 
+// An exact reader's entry as its five fields: the times as decimal text and the three rows.
+struct Entry {
+  std::string StartMs;
+  std::string EndMs;
+  std::string Text1;
+  std::string Text2;
+  std::string Text3;
+
+  bool operator==(const Entry&) const = default;
+};
+
 // The entries' times and texts; the lines they came from are compared by tests of their own.
-inline std::vector<TSubtitleLine> Entries(const TSubtitle& subtitle) {
-  std::vector<TSubtitleLine> entries;
+inline std::vector<Entry> Entries(const TSubtitle& subtitle) {
+  std::vector<Entry> entries;
   for (int i = 1; i <= subtitle.Count(); ++i) {
-    entries.push_back(subtitle.GetLine(i));
-    entries.back().SourceLine = 0;
+    const TSubtitleLine& line = subtitle.GetLine(i);
+    entries.push_back(
+        {std::to_string(line.StartMs), std::to_string(line.EndMs), line.Text1(), line.Text2(), line.Text3()});
   }
   return entries;
 }
 
 inline std::vector<int> SourceLines(const TSubtitle& subtitle) {
   std::vector<int> lines;
-  for (int i = 1; i <= subtitle.Count(); ++i) lines.push_back(subtitle.LineRef(i).SourceLine);
+  for (int i = 1; i <= subtitle.Count(); ++i) lines.push_back(subtitle.GetLine(i).SourceLine);
   return lines;
 }
 
@@ -83,8 +95,15 @@ inline void PrintTo(const TTextSpan& span, std::ostream* os) {
 }
 
 inline void PrintTo(const TSubtitleLine& line, std::ostream* os) {
-  *os << "{" << line.StartMs << ", " << line.EndMs << ", \"" << line.Text1 << "\", \"" << line.Text2
-      << "\", \"" << line.Text3 << "\"}";
+  *os << "{" << line.StartMs << ", " << line.EndMs << ", \"" << line.Text1() << "\", \"" << line.Text2()
+      << "\", \"" << line.Text3() << "\"}";
 }
+
+namespace testing {
+inline void PrintTo(const Entry& e, std::ostream* os) {
+  *os << "{" << e.StartMs << ", " << e.EndMs << ", \"" << e.Text1 << "\", \"" << e.Text2 << "\", \""
+      << e.Text3 << "\"}";
+}
+}  // namespace testing
 
 }  // namespace quilldeck

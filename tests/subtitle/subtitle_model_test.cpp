@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "job/conversion_settings.h"
 #include "job/errors.h"
 #include "subtitle/readers.h"
 #include "subtitle/subtitle.h"
@@ -166,24 +168,24 @@ TEST_F(SubtitleFileTest, FormatIsChosenByExtensionAndSecondLine) {
     SCOPED_TRACE(c.name);
     feedback_.messages.clear();
     TSubtitle subtitle;
-    subtitle.AddLine("1", "2", "kept", "", "");
+    subtitle.AddLine(1, 2, "kept", "", "");
     subtitle.LoadFromFile(Write(c.name, c.bytes), true, feedback_);
     EXPECT_EQ(subtitle.Loaded(), c.accepted);
     if (c.accepted) {
       EXPECT_TRUE(feedback_.messages.empty());
-      EXPECT_NE(subtitle.GetLine(1).Text1, "kept");
+      EXPECT_NE(subtitle.GetLine(1).Text1(), "kept");
     } else {
       EXPECT_EQ(feedback_.messages, std::vector<std::string>{"Unsupported Subtitle Format !"});
       // A refused file leaves the held entries alone, even when asked to clear first.
       ASSERT_EQ(subtitle.Count(), 1);
-      EXPECT_EQ(subtitle.GetLine(1).Text1, "kept");
+      EXPECT_EQ(subtitle.GetLine(1).Text1(), "kept");
     }
   }
 }
 
 TEST_F(SubtitleFileTest, MissingFileFailsBeforeAnyFormatTest) {
   TSubtitle subtitle;
-  subtitle.AddLine("1", "2", "kept", "", "");
+  subtitle.AddLine(1, 2, "kept", "", "");
   const std::string path = (dir_ / "absent.srt").string();
   try {
     subtitle.LoadFromFile(path, true, feedback_);
@@ -233,12 +235,12 @@ TEST_F(SubtitleFileTest, TextIsNormalisedOnlyWithoutByteOrderMark) {
   const TSubtitle plain = Load("plain.srt", kBlock);
   ASSERT_EQ(plain.Count(), 1);
   EXPECT_FALSE(plain.Utf8Bom());
-  EXPECT_EQ(plain.GetLine(1).Text1, "\xEF\xBF\xBD");
+  EXPECT_EQ(plain.GetLine(1).Text1(), "\xEF\xBF\xBD");
 
   const TSubtitle marked = Load("marked.srt", "\xEF\xBB\xBF" + std::string(kBlock));
   ASSERT_EQ(marked.Count(), 1);
   EXPECT_TRUE(marked.Utf8Bom());
-  EXPECT_EQ(marked.GetLine(1).Text1, "\xE9");
+  EXPECT_EQ(marked.GetLine(1).Text1(), "\xE9");
 }
 
 TEST_F(SubtitleFileTest, LoadWithoutClearAppends) {
@@ -249,6 +251,50 @@ TEST_F(SubtitleFileTest, LoadWithoutClearAppends) {
   EXPECT_EQ(subtitle.GetLine(3), subtitle.GetLine(1));
   subtitle.LoadFromFile(Write("a.srt", kTwoBlocks), true, feedback_);
   EXPECT_EQ(subtitle.Count(), 2);
+}
+
+// The three rows the list shows and the two-row drawing uses are counted across the blocks; an exact
+// reader's empty first row keeps the second in its place.
+TEST(TSubtitleLine, ThreeRowsAreAViewOfTheBlocks) {
+  TSubtitleLine shared = PlainLine(0, 1, {"Sign"});
+  TTextBlock speech;
+  speech.Rows = {{TTextSpan{"An ", 0}, TTextSpan{"italic", kStyleItalic}, TTextSpan{" word", 0}}, {}};
+  shared.Blocks.push_back(speech);
+  const struct {
+    const char* name;
+    TSubtitleLine line;
+    std::vector<std::string> rows;  // Text1, Text2, Text3
+    size_t stored_rows;
+  } cases[] = {
+      {"one row", PlainLine(0, 1, {"a", "", ""}), {"a", "", ""}, 1},
+      {"an empty first row keeps its place", PlainLine(0, 1, {"", "b", ""}), {"", "b", ""}, 2},
+      {"no text", PlainLine(0, 1, {"", "", ""}), {"", "", ""}, 0},
+      {"styled spans joined, rows counted across blocks", shared, {"Sign", "An italic word", ""}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ((std::vector<std::string>{c.line.Text1(), c.line.Text2(), c.line.Text3()}), c.rows);
+    ASSERT_FALSE(c.line.Blocks.empty());
+    EXPECT_EQ(c.line.Blocks[0].Rows.size(), c.stored_rows);
+  }
+}
+
+TEST_F(SubtitleFileTest, TheExactReadersLinesAreTwoRowLinesOfOneBlock) {
+  for (const auto& [name, bytes] :
+       {std::pair{"a.srt", std::string(kTwoBlocks)},
+        std::pair{"a.txt", std::string("{1}{1}25\r\n{25}{50}one|two|three\r\n")}}) {
+    SCOPED_TRACE(name);
+    const TSubtitle subtitle = Load(name, bytes);
+    ASSERT_TRUE(subtitle.Loaded());
+    EXPECT_EQ(subtitle.Placement(), LinePlacement::kTwoRows);
+    const TSubtitleLine& last = subtitle.GetLine(subtitle.Count());
+    ASSERT_EQ(last.Blocks.size(), 1u);
+    EXPECT_EQ(last.Blocks[0].Alignment, 0);
+    for (const TStyledRow& row : last.Blocks[0].Rows) {
+      ASSERT_EQ(row.size(), 1u);
+      EXPECT_EQ(row[0].Style, 0);
+    }
+  }
 }
 
 TEST(TSubtitle, NewObjectIsEmpty) {

@@ -31,10 +31,9 @@ std::string Cues(const ReadResult& result) {
   std::string out;
   for (const TSubtitleLine& line : result.Lines) {
     if (!out.empty()) out += " / ";
-    out += line.StartMs + "-" + line.EndMs + ":";
-    const std::vector<TTextBlock> blocks = BlocksOf(line);
-    for (size_t r = 0; r < blocks.at(0).Rows.size(); ++r)
-      out += (r ? "|" : "") + PlainText(blocks[0].Rows[r]);
+    out += std::to_string(line.StartMs) + "-" + std::to_string(line.EndMs) + ":";
+    const std::vector<TStyledRow>& rows = line.Blocks.at(0).Rows;
+    for (size_t r = 0; r < rows.size(); ++r) out += (r ? "|" : "") + PlainText(rows[r]);
   }
   return out;
 }
@@ -116,16 +115,16 @@ TEST(TolerantReaderTest, TextRowsAndSourceLinesAreFilled) {
       "00:00:03,000 --> 00:00:04,000\r\nlast\r\n");
   ASSERT_EQ(result.Lines.size(), 2u);
   const TSubtitleLine& first = result.Lines[0];
-  EXPECT_EQ(first.Text1, "one");
-  EXPECT_EQ(first.Text2, "two");
-  EXPECT_EQ(first.Text3, "three");
+  EXPECT_EQ(first.Text1(), "one");
+  EXPECT_EQ(first.Text2(), "two");
+  EXPECT_EQ(first.Text3(), "three");
   EXPECT_EQ(first.SourceLine, 2);  // the timing line, as the exact reader names it
   ASSERT_EQ(first.Blocks.size(), 1u);
   EXPECT_EQ(first.Blocks[0].Alignment, 8);
   EXPECT_EQ(first.Blocks[0].Rows.size(), 4u);
   EXPECT_EQ(first.Blocks[0].Rows[0], (TStyledRow{{"one", kStyleItalic}}));
   EXPECT_EQ(result.Lines[1].SourceLine, 8);
-  EXPECT_EQ(result.Lines[1].Text2, "");
+  EXPECT_EQ(result.Lines[1].Text2(), "");
 }
 
 TEST(TolerantReaderTest, SkippedAndChangedCuesAreReportedWithTheirLines) {
@@ -224,7 +223,7 @@ TEST(TolerantReaderTest, WebVttCuesWithSettingsAndSpans) {
   EXPECT_EQ(result.Lines[0].Blocks[0].Alignment, 7);
   EXPECT_EQ(result.Lines[0].SourceLine, 10);
   EXPECT_EQ(result.Lines[1].Blocks[0].Alignment, 3);
-  EXPECT_EQ(BlocksOf(result.Lines[2]).at(0).Alignment, 0);
+  EXPECT_EQ(result.Lines[2].Blocks.at(0).Alignment, 0);
   EXPECT_EQ(Warnings(result), "film.srt:21: text without a timing line; skipped\n");
 }
 
@@ -275,7 +274,8 @@ TEST_F(TolerantLoadTest, FormComesFromTheContentNotTheName) {
   const TSubtitle srt_as_sub = LoadTolerantFile("film.sub", "1\n00:00:01,000 --> 00:00:02,000\nA\n");
   EXPECT_TRUE(srt_as_sub.Loaded());
   ASSERT_EQ(srt_as_sub.Count(), 1);
-  EXPECT_EQ(srt_as_sub.GetLine(1).Text1, "A");
+  EXPECT_EQ(srt_as_sub.GetLine(1).Text1(), "A");
+  EXPECT_EQ(srt_as_sub.Placement(), LinePlacement::kBlocks);
   EXPECT_TRUE(feedback_.messages.empty());
 
   const TSubtitle mpl2_as_srt = LoadTolerantFile("film.srt", "[10][20]Hello\n");
@@ -290,7 +290,7 @@ TEST_F(TolerantLoadTest, WarningsAreShownOnceOrRaisedWhenStrict) {
   const TSubtitle loose = LoadTolerantFile("film.srt", kText);
   EXPECT_TRUE(loose.Loaded());
   ASSERT_EQ(loose.Count(), 1);
-  EXPECT_EQ(loose.GetLine(1).Text1, "B");
+  EXPECT_EQ(loose.GetLine(1).Text1(), "B");
   ASSERT_EQ(feedback_.messages.size(), 1u);
   EXPECT_EQ(feedback_.messages[0], path_ + ":2: a negative time; subtitle skipped");
 

@@ -103,8 +103,7 @@ TEST(ConversionSessionDuration, OverlappingAndTouchingLinesEndFiftyMsEarly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TSubtitle subtitle;
-    for (auto [start, end] : c.times)
-      subtitle.AddLine(std::to_string(start), std::to_string(end), "x", "", "");
+    for (auto [start, end] : c.times) subtitle.AddLine(start, end, "x", "", "");
     for (int i = 1; i <= subtitle.Count(); ++i) {
       EXPECT_EQ(ConversionSession::DurationMs(subtitle, i), c.durations[static_cast<size_t>(i - 1)]) << i;
     }

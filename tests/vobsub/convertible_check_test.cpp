@@ -10,11 +10,8 @@
 namespace quilldeck {
 namespace {
 
-TSubtitleLine Line(std::string start, std::string end, std::string text1, int source_line = 0) {
-  TSubtitleLine line;
-  line.StartMs = std::move(start);
-  line.EndMs = std::move(end);
-  line.Text1 = std::move(text1);
+TSubtitleLine Line(int32_t start, int32_t end, std::string text1, int source_line = 0) {
+  TSubtitleLine line = PlainLine(start, end, {std::move(text1)});
   line.SourceLine = source_line;
   return line;
 }
@@ -31,20 +28,20 @@ std::string Refusal(const TSubtitleLine& line) {
 
 TEST(ConvertibleCheck, TimesTheIndexCanHold) {
   const struct {
-    const char* start;
-    const char* end;
+    int32_t start;
+    int32_t end;
     const char* refusal;  // "" accepted
   } cases[] = {
-      {"0", "1000", ""},
-      {"359999999", "359999999", ""},  // 99:59:59:999
-      {"-1", "1000", "subtitle 1: the start time -00:00:00:001 is negative"},
-      {"-3600000", "1000", "subtitle 1: the start time -01:00:00:000 is negative"},
-      {"360000000", "360001000", "subtitle 1: the start time 100:00:00:000 is 100 hours or later"},
-      {"1000", "-5", "subtitle 1: the end time"},
-      {"1000", "360000000", "subtitle 1: the end time 100:00:00:000 is 100 hours or later"},
+      {0, 1000, ""},
+      {359999999, 359999999, ""},  // 99:59:59:999
+      {-1, 1000, "subtitle 1: the start time -00:00:00:001 is negative"},
+      {-3600000, 1000, "subtitle 1: the start time -01:00:00:000 is negative"},
+      {360000000, 360001000, "subtitle 1: the start time 100:00:00:000 is 100 hours or later"},
+      {1000, -5, "subtitle 1: the end time"},
+      {1000, 360000000, "subtitle 1: the end time 100:00:00:000 is 100 hours or later"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.start) + " " + c.end);
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.end));
     const std::string refusal = Refusal(Line(c.start, c.end, "x"));
     if (*c.refusal == '\0') {
       EXPECT_EQ(refusal, "");
@@ -58,11 +55,11 @@ TEST(ConvertibleCheck, RowsBeyondAnyFrameAreRefusedQuotingTheirStart) {
   const std::string e_acute = "\xC3\xA9";
   std::string accented;
   for (size_t i = 0; i < kMaxRowCharacters; ++i) accented += e_acute;
-  EXPECT_EQ(Refusal(Line("0", "1", std::string(kMaxRowCharacters, 'a'))), "");
+  EXPECT_EQ(Refusal(Line(0, 1, std::string(kMaxRowCharacters, 'a'))), "");
   // Characters are counted, not bytes: 4000 two-byte letters still fit the limit.
-  EXPECT_EQ(Refusal(Line("0", "1", accented)), "");
+  EXPECT_EQ(Refusal(Line(0, 1, accented)), "");
 
-  const std::string too_long = Refusal(Line("0", "1", accented + e_acute));
+  const std::string too_long = Refusal(Line(0, 1, accented + e_acute));
   EXPECT_TRUE(too_long.starts_with("subtitle 1: a row of 4001 characters")) << too_long;
   // The quote is the row's first 40 characters, cut between characters, and no more.
   std::string quote;
@@ -71,9 +68,9 @@ TEST(ConvertibleCheck, RowsBeyondAnyFrameAreRefusedQuotingTheirStart) {
   EXPECT_LT(too_long.size(), 250u);
 
   // The styled rows of the tolerant reader count as whole rows, and the file's line is named.
-  TSubtitleLine styled = Line("0", "1", "short", 12);
-  styled.Blocks = {
-      TTextBlock{{TStyledRow{TTextSpan{std::string(3000, 'b'), 0}, TTextSpan{std::string(3000, 'c'), 2}}}}};
+  TSubtitleLine styled = Line(0, 1, "short", 12);
+  styled.Blocks.push_back(
+      TTextBlock{{TStyledRow{TTextSpan{std::string(3000, 'b'), 0}, TTextSpan{std::string(3000, 'c'), 2}}}});
   EXPECT_TRUE(Refusal(styled).starts_with("line 12: a row of 6000 characters")) << Refusal(styled);
 }
 
