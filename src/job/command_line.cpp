@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "job/number_text.h"
+#include "job/decimal_numbers.h"
 
 namespace quilldeck {
 namespace {

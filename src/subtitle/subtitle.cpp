@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
-#include "job/number_text.h"
 #include "subtitle/readers.h"
 #include "subtitle/text_lines.h"
 

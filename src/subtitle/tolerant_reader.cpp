@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/number_text.h"
 #include "subtitle/loose_timing.h"
 #include "subtitle/subtitle_markup.h"
 #include "subtitle/text_encoding.h"
