@@ -19,7 +19,7 @@ for program in "$cli" "$micro" "$launcher"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is missing (build with -DQUILLDECK_BUILD_BENCH=ON)" >&2; exit 1; }
 done
 rm -rf "$work"
-mkdir -p "$work"/film "$work"/batch "$work"/one "$work"/long "$work"/batch1 "$work"/batch2 "$work"/baseline \
+mkdir -p "$work"/film "$work"/sup "$work"/batch "$work"/one "$work"/long "$work"/batch1 "$work"/batch2 "$work"/baseline \
   "$work"/baseline-batch
 
 python3 "$here/make_film.py" "$work/film/film.srt"
@@ -29,7 +29,7 @@ for seed in 1 2 3 4 5 6 7 8; do
   python3 "$here/make_film.py" --seed "$seed" "$work/batch1/film$seed.srt"
   cp "$work/batch1/film$seed.srt" "$work/batch2/"
 done
-for dir in batch baseline baseline-batch; do cp "$work/film/film.srt" "$work/$dir/film.srt"; done
+for dir in sup batch baseline baseline-batch; do cp "$work/film/film.srt" "$work/$dir/film.srt"; done
 lines=1500
 # The fifteen parameters of the window's defaults after the subtitle (an unattended run, as a batch
 # line starts it).
@@ -86,6 +86,10 @@ echo
 echo "== The fixed cost: process start, font set-up, one subtitle (best of $runs)"
 one=$(measure --runs "$runs" --label one -- "$cli" convert "$work/one/one.srt")
 echo "$one"
+echo
+echo "== The same film as a 1080p Blu-ray stream (--format sup, best of $runs)"
+sup=$(measure --runs "$runs" --label sup -- "$cli" convert --format sup "$work/sup/film.srt")
+echo "$sup"
 echo
 echo "== Memory: a 6000-line film (best of $runs)"
 long=$(measure --runs "$runs" --label long -- "$cli" convert "$work/long/long.srt")
@@ -168,7 +172,7 @@ fi
 
 python3 - "$lines" "$film" "$batch" "$hugetlb" "$one" "$long" "$jobs1" "$jobs2" "$film_instructions" \
   "$one_instructions" "$baseline_rev" "$side" "$base" "$side_batch" "$base_batch" "$baseline_identical" \
-  "$baseline_instructions" <<'PY'
+  "$baseline_instructions" "$sup" <<'PY'
 import sys
 
 def parse(line):
@@ -190,6 +194,10 @@ print("film with glibc's huge-page tunables: CPU %.1f ms (sys %.1f), %.2fx the C
       (hugetlb["cpu"] * 1e3, hugetlb["sys"] * 1e3, hugetlb["cpu"] / film["cpu"]))
 print("fixed cost (one-line file): CPU %.1f ms, wall %.1f ms; the film's subtitles beyond it: %.1f us CPU each" %
       (one["cpu"] * 1e3, one["best_wall"] * 1e3, (film["cpu"] - one["cpu"]) * 1e6 / (lines - 1)))
+sup = parse(sys.argv[18])
+print("film to a 1080p Blu-ray stream (--format sup): CPU %.1f ms, %.1f us CPU per subtitle (aim <= 100), "
+      "wall %.1f ms, peak RSS %.1f MB" %
+      (sup["cpu"] * 1e3, sup["cpu"] * 1e6 / lines, sup["best_wall"] * 1e3, sup["maxrss_kb"] / 1024))
 print("6000-line film: CPU %.1f ms, peak RSS %.1f MB" % (long["cpu"] * 1e3, long["maxrss_kb"] / 1024))
 print("8 films: --jobs 1 wall %.3f s, --jobs 2 wall %.3f s, speed-up %.2fx" %
       (jobs1["best_wall"], jobs2["best_wall"], jobs1["best_wall"] / jobs2["best_wall"]))

@@ -23,6 +23,9 @@ packages=(
   tesseract-ocr-chi-sim tesseract-ocr-ara xvfb xauth
   # the DVD chain test: ffmpeg's DVD muxer, then dvdauthor builds a VIDEO_TS
   dvdauthor
+  # Blu-ray: PNG pictures of BDN XML, and GStreamer's dvdspu (plugins-bad) over a test video
+  # (videotestsrc in plugins-base, matroskademux in plugins-good) as a second PGS decoder
+  libpng-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # validators of the installed menu entry and AppStream file, manual pages, and `make deb`
   desktop-file-utils appstream man-db dpkg-dev
 )

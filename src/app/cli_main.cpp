@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/cli_bluray.h"
 #include "cli_feedback.h"
 #include "job/command_line.h"
 #include "job/conversion_settings.h"
@@ -149,6 +150,8 @@ struct ConvertJob {
   RenderMode mode;
   std::string output_stem;  // from -o
   const StandardInputCopy* standard_input;
+  OutputFormat format = OutputFormat::kVobSub;
+  bluray::VideoFormat video;  // of a Blu-ray format
 };
 
 FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::string& file,
@@ -170,6 +173,11 @@ FileResult ConvertOne(TextEngine& engine, const ConvertJob& job, const std::stri
   try {
     if (session.LoadSubtitleFile(from_stdin ? job.standard_input->path() : file)) {
       session.CheckLoadedSubtitle();
+      if (session.Flags.SubtitleReady && job.format != OutputFormat::kVobSub) {
+        const auto format =
+            job.format == OutputFormat::kSup ? bluray::BlurayFormat::kSup : bluray::BlurayFormat::kBdn;
+        return {true, WriteBlurayOutput(session, format, job.video), ""};
+      }
       if (session.Flags.SubtitleReady) session.Start();
     }
     switch (session.LastOutcome()) {
@@ -214,8 +222,16 @@ int RunMerge(const ConvertOptions& options, const ConversionSettings& settings, 
 int RunConvert(const ConvertOptions& options) {
   ConversionSettings settings;
   std::vector<std::string> outputs;
+  OutputFormat format = OutputFormat::kVobSub;
+  bluray::VideoFormat video;
   try {
-    settings = SettingsFromConvertOptions(options);
+    format = OutputFormatOf(options);
+    if (format != OutputFormat::kVobSub) {
+      video = bluray::VideoFormatFor(options.Resolution ? options.Resolution : 1080,
+                                     bluray::FrameRateFromText(options.Fps));
+    }
+    settings =
+        SettingsFromConvertOptions(format == OutputFormat::kVobSub ? options : WithDvdFrameRate(options));
     if (!settings.Encoding.empty() && !IsKnownEncoding(settings.Encoding))
       throw InputError("--encoding " + settings.Encoding +
                        " is not an encoding ICU knows (e.g. windows-1251, GBK)");
@@ -239,9 +255,13 @@ int RunConvert(const ConvertOptions& options) {
       return kExitFailed;
     }
   }
-  const ConvertJob job{settings, options,
+  const ConvertJob job{settings,
+                       options,
                        options.RenderMode == "repeated" ? RenderMode::kRepeatedDraws : RenderMode::kDilation,
-                       OutputStemFromOption(options.Output), standard_input ? &*standard_input : nullptr};
+                       OutputStemFromOption(options.Output),
+                       standard_input ? &*standard_input : nullptr,
+                       format,
+                       video};
   const int files = static_cast<int>(options.Files.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs =
@@ -303,7 +323,8 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(std::string("Forms:\n") + kForms + "\n" + kExitCodes);
   ConvertOptions o;
-  CLI::App* convert = app.add_subcommand("convert", "Convert subtitle files into VobSub pairs beside them");
+  CLI::App* convert = app.add_subcommand(
+      "convert", "Convert subtitle files into VobSub pairs (or Blu-ray SUP / BDN XML) beside them");
   convert
       ->add_option("FILE", o.Files,
                    "SRT, WebVTT or frame-based TXT/SUB subtitle files; - reads standard input (with -o)")
@@ -311,8 +332,22 @@ int Main(int argc, char** argv) {
   convert->add_option("-o,--output", o.Output,
                       "Name of the pair NAME.idx and NAME.sub: for a single input, or the merged pair");
   convert->add_option("--output-dir", o.OutputDir, "Write the files here instead of beside each subtitle");
-  convert->add_option("--fps", o.Fps, "Frame rate: 23.976, 24, 25 (PAL 720x576), 29.97 or 30")
+  convert
+      ->add_option("--fps", o.Fps,
+                   "Frame rate: 23.976, 24, 25 (PAL 720x576), 29.97 or 30; for Blu-ray also 50 or 59.94")
       ->capture_default_str();
+  convert
+      ->add_option(
+          "--format", o.Format,
+          "vobsub (NAME.idx and NAME.sub), sup (Blu-ray NAME.sup; also chosen by -o NAME.sup) or bdn "
+          "(BDN XML and PNGs in the folder NAME.bdn)")
+      ->check(CLI::IsMember({"vobsub", "sup", "bdn"}));
+  convert
+      ->add_option(
+          "--resolution", o.Resolution,
+          "Blu-ray frame: 1080 (default), 720, 576 or 480 lines. Sizes, offsets, overlap and outline "
+          "are given for the 576-line frame and scale with the frame height")
+      ->check(CLI::IsMember({1080, 720, 576, 480}));
   convert
       ->add_option("--lang", o.Lang,
                    "Language code of the subtitle stream, e.g. en, el, de; with several files one per file "

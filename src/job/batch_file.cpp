@@ -1,18 +1,74 @@
 #include "job/batch_file.h"
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "job/command_line.h"
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
 
 namespace quilldeck {
 namespace {
 
-constexpr std::string_view kProgram = "quilldeck";
+constexpr std::string_view kWindowsProgram = "quilldeck-cli.exe";
+constexpr std::string_view kPosixProgram = "quilldeck-cli";
+constexpr std::string_view kWindowsLineEnd = "\r\n";
+constexpr std::string_view kPosixLineEnd = "\n";
 constexpr std::string_view kShellFirstLine = "#!/bin/sh\n";
 
 constexpr std::string_view kNoSubtitleMessage = "Load a Srt/Sub/Txt";
 constexpr std::string_view kTooWideMessage = "Please use smaller fonts.";
 constexpr std::string_view kJobAddedMessage = "Job added to Batch file: ";
+
+// The fifteen parameters, written from the position list the unattended run reads.
+std::vector<std::string> FifteenParameterWords(const ConversionSettings& s) {
+  const auto texts = ParameterTexts(s);
+  return {texts.begin(), texts.end()};
+}
+
+// The same job as `convert` options, for a job that needs more than the fifteen parameters carry.
+std::vector<std::string> ConvertWords(const ConversionSettings& s) {
+  std::vector<std::string> words = {"convert", s.SubtitleFileName,    "--font",    s.FontName,
+                                    "--size",  IntToText(s.FontSize), "--charset", IntToText(s.FontCharset)};
+  const auto add = [&words](std::string_view option, std::string value) {
+    words.emplace_back(option);
+    words.push_back(std::move(value));
+  };
+  if (!s.FpsText().empty()) add("--fps", std::string(s.FpsText()));
+  if (!s.LanguageText().empty()) add("--lang", s.LanguageCode());
+  for (const auto& [bit, flag] :
+       {std::pair{kStyleBold, "--bold"}, std::pair{kStyleItalic, "--italic"},
+        std::pair{kStyleUnderline, "--underline"}, std::pair{kStyleStrikeOut, "--strikeout"}}) {
+    if (s.FontStyle & bit) words.emplace_back(flag);
+  }
+  if (!s.AlignText().empty()) add("--align", std::string(s.AlignText()));
+  add("--offset", IntToText(s.Offset));
+  add("--overlap", IntToText(s.OffsetOr));
+  if (s.OutlineWidthPixels() > 0) add("--outline", IntToText(s.OutlineWidthPixels()));
+  constexpr std::array<std::string_view, 4> kMethodWords = {"pc", "dvd", "both", "safe"};
+  if (s.Method >= 0 && s.Method < 4) add("--method", std::string(kMethodWords[s.Method]));
+  // Indices in the method's list, as the fifteen parameters give them.
+  if (s.ColorText.ItemIndex >= 0) add("--text-color", IntToText(s.ColorText.ItemIndex));
+  if (s.ColorOutline.ItemIndex >= 0) add("--outline-color", IntToText(s.ColorOutline.ItemIndex));
+  if (s.ColorAntialias.ItemIndex >= 0) add("--antialias-color", IntToText(s.ColorAntialias.ItemIndex));
+  if (!s.TolerantReader) words.emplace_back("--design-reader");
+  if (s.TolerantReader && !s.Encoding.empty()) add("--encoding", s.Encoding);
+  if (!s.WrapRows) words.emplace_back("--no-wrap");
+  if (s.Forced) words.emplace_back("--forced");
+  if (s.Anamorphic) add("--aspect", "16:9");
+  if (s.PaletteFile) words.emplace_back("--palette-file");
+  return words;
+}
+
+std::string WithSeparator(std::string_view dir, char separator) {
+  std::string result(dir);
+  if (!result.empty() && result.back() != separator && result.back() != '/') result += separator;
+  return result;
+}
 
 // One shell word that the shell takes literally: inside single quotes nothing is special, and a single
 // quote itself is closed, escaped and reopened.
@@ -29,23 +85,61 @@ std::string ShellQuoted(std::string_view word) {
   return result;
 }
 
+// cmd.exe: the program, the subtitle and every word that may hold a blank in double quotes; numbers
+// and option names as they are, as earlier batch files had them.
+std::string WindowsWord(std::string_view word) {
+  const bool plain = !word.empty() && word.find_first_of(" \t\"&|<>^") == std::string_view::npos;
+  if (plain) return std::string(word);
+  std::string result = "\"";
+  result += word;
+  result += '"';
+  return result;
+}
+
 }  // namespace
 
-std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir) {
-  std::string program(program_dir);
-  if (!program.empty() && program.back() != '/') program += '/';
-  program += kProgram;
-  std::string line = ShellQuoted(program);
-  for (const std::string& word : ParameterTexts(settings)) {
+bool NeedsConvertOptions(const ConversionSettings& settings) {
+  return settings.TolerantReader || settings.WrapRows || settings.Forced || settings.Anamorphic ||
+         settings.PaletteFile;
+}
+
+std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir, BatchFlavor flavor) {
+  const bool windows = flavor == BatchFlavor::kWindows;
+  const bool convert = NeedsConvertOptions(settings);
+  const std::vector<std::string> words = convert ? ConvertWords(settings) : FifteenParameterWords(settings);
+  const size_t subtitle_at = convert ? 1 : 0;
+  const std::string program = WithSeparator(program_dir, windows ? '\\' : '/') +
+                              std::string(windows ? kWindowsProgram : kPosixProgram);
+  // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about a text literal + std::string here.
+  std::string line = windows ? "\"" + program + "\"" : ShellQuoted(program);
+  for (size_t i = 0; i < words.size(); ++i) {
     line += ' ';
-    line += ShellQuoted(word);
+    // The subtitle is quoted in a .bat line even without a blank, as it always was.
+    if (!windows) {
+      line += ShellQuoted(words[i]);
+    } else if (i == subtitle_at) {
+      line += '"';
+      line += words[i];
+      line += '"';
+    } else {
+      line += WindowsWord(words[i]);
+    }
   }
-  line += '\n';
+  line += windows ? kWindowsLineEnd : kPosixLineEnd;
   return line;
 }
 
-void AppendBatchLine(const std::string& batch_path, std::string_view line) {
-  AppendToFile(batch_path, line, NewFileStart{kShellFirstLine, true});
+std::string BatchFileNameWithEnding(std::string name, BatchFlavor flavor) {
+  if (!name.empty() && std::filesystem::path(name).extension().empty())
+    name += flavor == BatchFlavor::kWindows ? ".bat" : ".sh";
+  return name;
+}
+
+void AppendBatchLine(const std::string& batch_path, std::string_view line, BatchFlavor flavor) {
+  // A new POSIX batch file is a shell script its owner can run.
+  const NewFileStart start =
+      flavor == BatchFlavor::kPosix ? NewFileStart{kShellFirstLine, true} : NewFileStart{};
+  AppendToFile(batch_path, line, start);
 }
 
 void BatchWriter::ButtonBatchClick(const ConversionSettings& settings, const JobFlags& flags,
@@ -60,10 +154,15 @@ void BatchWriter::ButtonBatchClick(const ConversionSettings& settings, const Job
     return;
   }
   if (file_name_.empty()) {
-    file_name_ = ask_file_name();
+    file_name_ = BatchFileNameWithEnding(ask_file_name(), flavor_);
     if (file_name_.empty()) return;
   }
-  AppendBatchLine(file_name_, BatchLine(settings, program_dir));
+  // The script runs elsewhere, from any directory: the subtitle is named from the root.
+  ConversionSettings job = settings;
+  std::error_code error;
+  if (const auto absolute = std::filesystem::absolute(settings.SubtitleFileName, error); !error)
+    job.SubtitleFileName = absolute.lexically_normal().string();
+  AppendBatchLine(file_name_, BatchLine(job, program_dir, flavor_), flavor_);
   feedback.ShowMessage(std::string(kJobAddedMessage) + file_name_);
 }
 

@@ -1,5 +1,6 @@
-// The batch file: a shell script of one line per queued conversion, each a complete command line that
-// starts the program with the fifteen parameters of an unattended run.
+// The batch file: one line per queued conversion, each a complete command line for quilldeck-cli, which
+// needs no display: the fifteen parameters of an unattended run, or `convert` with its options when the
+// job uses an option the fifteen parameters do not carry.
 #pragma once
 
 #include <functional>
@@ -12,20 +13,45 @@
 
 namespace quilldeck {
 
-// The line of one job for /bin/sh, every word in single quotes, LF at its end. `program_dir` is the
-// directory of the running program; a separator is added when it does not end with one.
-std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir);
+enum class BatchFlavor {
+  // A .bat file for cmd.exe: the program and the subtitle in double quotes, CR LF line ends.
+  kWindows,
+  // A shell script for /bin/sh: every word in single quotes, LF line ends, "#!/bin/sh" first.
+  kPosix,
+};
+
+#ifdef _WIN32
+inline constexpr BatchFlavor kDefaultBatchFlavor = BatchFlavor::kWindows;
+#else
+inline constexpr BatchFlavor kDefaultBatchFlavor = BatchFlavor::kPosix;
+#endif
+
+// Whether the job uses an option beyond the fifteen parameters (reading, wrapping, the DVD options).
+bool NeedsConvertOptions(const ConversionSettings& settings);
+
+// The line of one job, line end included. `program_dir` is the directory of the running program (where
+// quilldeck-cli is installed beside it); a separator is added when it does not end with one.
+std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir,
+                      BatchFlavor flavor = kDefaultBatchFlavor);
+
+// The chosen batch file's name with ".sh" (".bat") added when it has no ending, as the dialog's filter
+// promises.
+std::string BatchFileNameWithEnding(std::string name, BatchFlavor flavor = kDefaultBatchFlavor);
 
 // Appends `line` after the last byte of the file, creating the file when it is missing. Nothing is
-// added between the old content and the line. A file it creates starts with "#!/bin/sh" and is made
-// executable for its owner. A failed write leaves the file as it was. Throws FileError.
-void AppendBatchLine(const std::string& batch_path, std::string_view line);
+// added between the old content and the line. A shell script, when created, starts with "#!/bin/sh"
+// and is made executable for its owner. A failed write leaves the file as it was. Throws FileError.
+void AppendBatchLine(const std::string& batch_path, std::string_view line,
+                     BatchFlavor flavor = kDefaultBatchFlavor);
 
 // The "Add to batch" button: queues the current conversion in the batch file chosen at its first use.
 class BatchWriter {
  public:
+  explicit BatchWriter(BatchFlavor flavor = kDefaultBatchFlavor) : flavor_(flavor) {}
+
   // Refuses without a checked subtitle; asks for the batch file while none is chosen (an empty answer
-  // cancels silently and the next click asks again); appends the line and confirms. A file error is
+  // cancels silently and the next click asks again); appends the line, with the subtitle's absolute
+  // path, and confirms. A file error is
   // thrown to the caller with the chosen name kept, so the next click retries the same file.
   void ButtonBatchClick(const ConversionSettings& settings, const JobFlags& flags, UserFeedback& feedback,
                         const std::function<std::string()>& ask_file_name, std::string_view program_dir);
@@ -34,6 +60,7 @@ class BatchWriter {
   const std::string& FileName() const { return file_name_; }
 
  private:
+  BatchFlavor flavor_;
   std::string file_name_;
 };
 

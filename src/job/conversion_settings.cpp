@@ -196,6 +196,46 @@ void ConversionSettings::ResetToDefaults() {
   ImageNTSCPath.clear();
   Method = kDefaultMethod;
   RefreshColorBoxes();
+  Forced = false;
+  Anamorphic = false;
+  PaletteFile = false;
+  TolerantReader = false;
+  Encoding.clear();
+  WrapRows = false;
+}
+
+void ConversionSettings::ResetForFirstStart() {
+  ResetToDefaults();
+  TolerantReader = true;
+  WrapRows = true;
+  LanguageHint = false;
+}
+
+namespace {
+
+int SquaredDistance(Color a, Color b) {
+  const int red = RedOf(a) - RedOf(b), green = GreenOf(a) - GreenOf(b), blue = BlueOf(a) - BlueOf(b);
+  return red * red + green * green + blue * blue;
+}
+
+void KeepColor(ColorBox& box, bool safe) {
+  if (box.Safe == safe) return;
+  const Color shown = box.Selected();
+  box.Safe = safe;
+  const auto items = box.Items();
+  const auto nearest = std::min_element(items.begin(), items.end(), [shown](Color a, Color b) {
+    return SquaredDistance(a, shown) < SquaredDistance(b, shown);
+  });
+  box.ItemIndex = static_cast<int>(nearest - items.begin());
+}
+
+}  // namespace
+
+void ConversionSettings::RefillColorBoxesKeepingColors() {
+  const bool safe = Method == kMethodPcDvdSafe;
+  KeepColor(ColorAntialias, safe);
+  KeepColor(ColorOutline, safe);
+  KeepColor(ColorText, safe);
 }
 
 }  // namespace quilldeck

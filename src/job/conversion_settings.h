@@ -115,6 +115,9 @@ struct ConversionSettings {
   // Rows too wide for the frame are broken into balanced rows instead of refused. Off in the window and
   // the 15-parameter run (their drawing stays as it was), on in `convert`.
   bool WrapRows = false;
+  // The language is a hint for finding a file's encoding only when someone chose it: a language the
+  // window merely starts with would steer a short Cyrillic file to a Western code page.
+  bool LanguageHint = true;
 
   // Choosing a list entry: 0..size-1 chooses it, -1 chooses none, anything else is ignored.
   // Returns true when the field changed.
@@ -153,10 +156,16 @@ struct ConversionSettings {
   static void FillColorBox(ColorBox& box, int index, bool safe);
   // Antialias entry 1, outline entry 0, text entry 2, each from the safe list exactly when Method is 3.
   void RefreshColorBoxes();
+  // Refills the three lists for Method keeping the colours chosen: a box whose list stays the same
+  // keeps its entry, a box whose list changes chooses the entry nearest to the colour it showed.
+  void RefillColorBoxesKeepingColors();
 
-  // The Defaults button's reset, in its order. SubtitleFileName is kept. The caller redraws the
-  // preview background where it has one.
+  // The Defaults button's reset, in its order, then the options for DVD authors, reading and wrapping
+  // off. SubtitleFileName is kept. The caller redraws the preview background where it has one.
   void ResetToDefaults();
+  // A first start without a settings file: the Defaults, with the tolerant reader and wrapping on (what
+  // a new user's files need) and no language hint until a language is chosen.
+  void ResetForFirstStart();
 };
 
 }  // namespace quilldeck

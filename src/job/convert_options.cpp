@@ -170,10 +170,41 @@ std::string OutputPath(const std::string& subtitle_file, const std::string& outp
 }
 
 std::string OutputStemFromOption(const std::string& output) {
-  for (std::string_view ending : {".idx", ".sub", ".IDX", ".SUB"}) {
+  for (std::string_view ending : {".idx", ".sub", ".sup", ".IDX", ".SUB", ".SUP"}) {
     if (output.size() > ending.size() && output.ends_with(ending)) return ReplaceLastFour(output, "");
   }
   return output;
+}
+
+OutputFormat OutputFormatOf(const ConvertOptions& options) {
+  OutputFormat format = OutputFormat::kVobSub;
+  if (options.Format == "sup" ||
+      (options.Format.empty() && (options.Output.ends_with(".sup") || options.Output.ends_with(".SUP"))))
+    format = OutputFormat::kSup;
+  else if (options.Format == "bdn")
+    format = OutputFormat::kBdn;
+  else if (!options.Format.empty() && options.Format != "vobsub")
+    throw InputError("--format " + options.Format + " is not one of vobsub, sup, bdn");
+  if (format == OutputFormat::kVobSub && options.Resolution != 0)
+    throw InputError("--resolution is for --format sup or bdn; a VobSub frame follows --fps");
+  if (format != OutputFormat::kVobSub && options.Merge)
+    throw InputError("--merge makes one VobSub pair; with --format " +
+                     std::string(format == OutputFormat::kSup ? "sup" : "bdn") +
+                     " each file gets its own output");
+  return format;
+}
+
+ConvertOptions WithDvdFrameRate(ConvertOptions options) {
+  if (FpsIndexFromText(options.Fps) < 0) {
+    double fps = 0;
+    try {
+      fps = ParseDouble(options.Fps);
+    } catch (const Error&) {
+    }
+    if (std::abs(fps - 50) < 0.0005) options.Fps = "25";
+    if (std::abs(fps - 59.94) < 0.0005) options.Fps = "29.97";
+  }
+  return options;
 }
 
 int LanguageForInput(const ConvertOptions& options, size_t index) {

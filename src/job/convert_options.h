@@ -51,7 +51,19 @@ struct ConvertOptions {
   bool Forced = false;
   std::string Aspect = "4:3";
   bool PaletteFile = false;
+  // Blu-ray: "" (a VobSub pair, or SUP when -o names NAME.sup), "vobsub", "sup" or "bdn"; the frame's lines
+  // (0: 1080).
+  std::string Format;
+  int Resolution = 0;
 };
+
+enum class OutputFormat { kVobSub, kSup, kBdn };
+// The format the options ask for; throws InputError for an unknown --format or a --resolution without a
+// Blu-ray format.
+OutputFormat OutputFormatOf(const ConvertOptions& options);
+// The options as the DVD settings take them: a Blu-ray run's 50 and 59.94 frames a second are laid out
+// as 25 and 29.97 (the layout does not depend on the rate).
+ConvertOptions WithDvdFrameRate(ConvertOptions options);
 
 // The settings the options ask for. Throws InputError naming the option whose value is not accepted.
 ConversionSettings SettingsFromConvertOptions(const ConvertOptions& options);

@@ -41,6 +41,9 @@ constexpr const char* kPaletteFile = "DvdauthorPaletteFile";
 constexpr const char* kReadRealWorldFiles = "ReadRealWorldFiles";
 constexpr const char* kEncoding = "Encoding";
 constexpr const char* kWrapLongRows = "WrapLongRows";
+// 0 while the language is the one a first start gave, not one the user chose (see LanguageHint);
+// written only then, so that a file without the key reads as it always did.
+constexpr const char* kLanguageChosen = "LanguageChosen";
 
 // What a key that is missing gives. They are the values of an empty file, not the Defaults button's.
 constexpr int kMissingIndex = 0;
@@ -163,8 +166,15 @@ std::string Quoted(const std::string& text) {
 
 void LoadSettings(ConversionSettings& settings, const std::string& path) {
   SettingsIni ini;
-  // A file that cannot be read gives the same start as no file: the window must still come up.
-  if (FileContents file = ReadWholeFile(path); file.error == 0) ini.Load(file.text);
+  FileContents file = ReadWholeFile(path);
+  if (file.error == ENOENT) {
+    // No file yet: a first start, which gets the Defaults button's values rather than the empty
+    // file's (a font named "0" at size 0).
+    settings.ResetForFirstStart();
+    return;
+  }
+  // A file that cannot be read gives the start of an empty file: the window must still come up.
+  if (file.error == 0) ini.Load(file.text);
 
   settings.SelectFps(ini.Int(kFps, kMissingIndex));
   settings.SelectLanguage(ini.Int(kLanguage, kMissingIndex));
@@ -188,6 +198,7 @@ void LoadSettings(ConversionSettings& settings, const std::string& path) {
   settings.TolerantReader = ini.Int(kReadRealWorldFiles, 0) != 0;
   settings.Encoding = ini.Text(kEncoding, "");
   settings.WrapRows = ini.Int(kWrapLongRows, 0) != 0;
+  settings.LanguageHint = ini.Int(kLanguageChosen, 1) != 0;
 }
 
 void SaveSettings(const ConversionSettings& settings, const std::string& path) {
@@ -224,6 +235,8 @@ void SaveSettings(const ConversionSettings& settings, const std::string& path) {
     ini.Set(kReadRealWorldFiles, settings.TolerantReader ? 1 : 0);
   if (!settings.Encoding.empty() || ini.Has(kEncoding)) ini.Set(kEncoding, settings.Encoding);
   ini.SetOption(kWrapLongRows, settings.WrapRows);
+  if (!settings.LanguageHint || ini.Has(kLanguageChosen))
+    ini.Set(kLanguageChosen, settings.LanguageHint ? 1 : 0);
 
   ReplaceFileContents(path, ini.Save());
 }

@@ -11,9 +11,10 @@ namespace quilldeck {
 inline constexpr const char* kSettingsFileName = "QuilldeckSettings.ini";
 
 // Reads the file into `settings`. Every key that is missing or not a whole number takes its own default
-// (which is not the Defaults button's value: a missing FontName gives "0"); a missing or unreadable
-// file gives every key its default and raises nothing. The colour indices are applied to the boxes as
-// they stand; the caller refills them afterwards and redraws the preview background.
+// (which is not the Defaults button's value: a missing FontName gives "0"); an unreadable file gives
+// every key its default and raises nothing. No file at all is a first start: ResetForFirstStart. The colour
+// indices are applied to the boxes as they stand; the caller refills them afterwards and redraws the preview
+// background.
 void LoadSettings(ConversionSettings& settings, const std::string& path = kSettingsFileName);
 
 // Writes the sixteen keys, keeping every other section and key the file holds. The new text replaces

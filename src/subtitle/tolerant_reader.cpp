@@ -335,6 +335,11 @@ std::string ReadSubtitleFile(const std::string& file_name) {
 
 }  // namespace
 
+std::vector<std::string_view> ReadableSubtitleExtensions(bool tolerant) {
+  if (tolerant) return {"srt", "txt", "sub", "vtt"};
+  return {"srt", "txt", "sub"};
+}
+
 std::string_view FormName(SubtitleForm form) {
   switch (form) {
     case SubtitleForm::kSrt:

@@ -26,6 +26,10 @@ enum class SubtitleForm {
   kVobSubPictures,
 };
 
+// The file endings of the forms a reader takes ("srt", "txt", ...), for a file dialog's filter: the
+// tolerant reader's, or the exact SRT and frame-based readers'.
+std::vector<std::string_view> ReadableSubtitleExtensions(bool tolerant = true);
+
 // "SRT", "frame-based", "WebVTT", "MPL2", ...
 std::string_view FormName(SubtitleForm form);
 

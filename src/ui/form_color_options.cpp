@@ -18,13 +18,19 @@
 namespace quilldeck::ui {
 namespace {
 
-constexpr int kClientWidth = 504;
-// Below the info box: the reading options, the options for DVD authors, then the buttons.
-constexpr int kReadingTop = 550;
-constexpr int kReadingHeight = 80;
+// Two columns, so that the dialog is no taller than the main window at its smallest: the methods and
+// the info box on the left; the reading options, the options for DVD authors and the buttons on the
+// right.
+constexpr int kLeftWidth = 504;
+constexpr int kRightLeft = kLeftWidth;
+constexpr int kRightWidth = 264;
+constexpr int kClientWidth = kRightLeft + kRightWidth + 8;
+constexpr int kReadingTop = 8;
+constexpr int kReadingHeight = 112;
 constexpr int kDvdTop = kReadingTop + kReadingHeight + 6;
-constexpr int kButtonsTop = kDvdTop + 104;
-constexpr int kClientHeight = kButtonsTop + 42;
+constexpr int kDvdHeight = 96;
+constexpr int kClientHeight = 552;
+constexpr int kButtonsTop = kClientHeight - 8 - 32;
 constexpr int kHeadingPixelHeight = 16;
 constexpr int kMethodCount = 4;
 
@@ -67,7 +73,7 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   setFixedSize(kClientWidth, kClientHeight);
 
   GroupBoxSelectMethod = new QGroupBox(QStringLiteral("Select Method"), this);
-  GroupBoxSelectMethod->setGeometry(8, 8, kClientWidth - 16, 426);
+  GroupBoxSelectMethod->setGeometry(8, 8, kLeftWidth - 16, 426);
 
   auto* colors_label = new QLabel(QStringLiteral("Colors Example"), GroupBoxSelectMethod);
   colors_label->move(12, 24);
@@ -114,33 +120,36 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   RadioButtonPCDVD->setChecked(true);
 
   GroupBoxInfo = new QGroupBox(QStringLiteral("Info"), this);
-  GroupBoxInfo->setGeometry(8, 440, kClientWidth - 16, 104);
+  GroupBoxInfo->setGeometry(8, 440, kLeftWidth - 16, 104);
   auto* info = new QLabel(InfoText(), GroupBoxInfo);
   info->setWordWrap(true);
   info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   info->setGeometry(12, 22, GroupBoxInfo->width() - 24, 74);
 
   GroupBoxDvd = new QGroupBox(QStringLiteral("For DVD authors"), this);
-  GroupBoxDvd->setGeometry(8, kDvdTop, kClientWidth - 16, 94);
-  const auto add_check_box = [this](const char* caption, int top) {
+  GroupBoxDvd->setGeometry(kRightLeft, kDvdTop, kRightWidth, kDvdHeight);
+  const auto add_check_box = [this](const char* caption, const char* tip, int top) {
     auto* box = new QCheckBox(QString::fromUtf8(caption), GroupBoxDvd);
+    box->setToolTip(QString::fromUtf8(tip));
     box->move(12, top);
     box->adjustSize();
     connect(box, &QCheckBox::clicked, this, &TFormColorOptions::dvdOptionsChanged);
     return box;
   };
-  CheckBoxForced = add_check_box("Forced subtitles (shown even with subtitles switched off)", 22);
-  CheckBoxAnamorphic = add_check_box("16:9 anamorphic picture (text drawn 3/4 as wide)", 44);
-  CheckBoxPaletteFile = add_check_box("Write the palette for dvdauthor (NAME.palette.yuv)", 66);
+  CheckBoxForced = add_check_box("Forced subtitles", "Shown even with subtitles switched off", 22);
+  CheckBoxAnamorphic =
+      add_check_box("16:9 anamorphic picture", "Text drawn 3/4 as wide, to look right once stretched", 46);
+  CheckBoxPaletteFile =
+      add_check_box("Palette file for dvdauthor", "Writes NAME.palette.yuv beside the pair", 70);
 
   BitBtnDownloadIfo = new QPushButton(QStringLiteral("Download Ifo"), this);
-  BitBtnDownloadIfo->setGeometry(8, kButtonsTop, 130, 32);
+  BitBtnDownloadIfo->setGeometry(kRightLeft, kButtonsTop, 126, 32);
   BitBtnClose = new QPushButton(QStringLiteral("Close"), this);
-  BitBtnClose->setGeometry(kClientWidth - 8 - 110, kButtonsTop, 110, 32);
+  BitBtnClose->setGeometry(kRightLeft + kRightWidth - 126, kButtonsTop, 126, 32);
   BitBtnClose->setDefault(true);
 
   GroupBoxReading = new QGroupBox(QStringLiteral("Subtitle files"), this);
-  GroupBoxReading->setGeometry(8, kReadingTop, kClientWidth - 16, kReadingHeight);
+  GroupBoxReading->setGeometry(kRightLeft, kReadingTop, kRightWidth, kReadingHeight);
   CheckBoxReadRealWorldFiles =
       new QCheckBox(QStringLiteral("Read real-world subtitle files"), GroupBoxReading);
   CheckBoxReadRealWorldFiles->setToolTip(
@@ -148,7 +157,7 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
   CheckBoxReadRealWorldFiles->move(12, 24);
   CheckBoxReadRealWorldFiles->adjustSize();
   auto* encoding_label = new QLabel(QStringLiteral("Encoding:"), GroupBoxReading);
-  encoding_label->move(270, 27);
+  encoding_label->move(12, 55);
   encoding_label->adjustSize();
   ComboBoxEncoding = new QComboBox(GroupBoxReading);
   ComboBoxEncoding->setEditable(true);
@@ -160,11 +169,11 @@ TFormColorOptions::TFormColorOptions(QWidget* parent) : QDialog(parent) {
        QStringLiteral("Big5"), QStringLiteral("Shift_JIS"), QStringLiteral("windows-949"),
        QStringLiteral("KOI8-R")});
   ComboBoxEncoding->lineEdit()->setPlaceholderText(QStringLiteral("found from the file"));
-  ComboBoxEncoding->setGeometry(340, 22, GroupBoxReading->width() - 352, 26);
+  ComboBoxEncoding->setGeometry(82, 50, GroupBoxReading->width() - 94, 26);
   CheckBoxWrapRows = new QCheckBox(QStringLiteral("Wrap long rows"), GroupBoxReading);
   CheckBoxWrapRows->setToolTip(
       QStringLiteral("Break a row too wide for the frame into balanced rows instead of refusing it"));
-  CheckBoxWrapRows->move(12, 52);
+  CheckBoxWrapRows->move(12, 84);
   CheckBoxWrapRows->adjustSize();
   // The encoding only matters to the tolerant reader.
   ComboBoxEncoding->setEnabled(false);

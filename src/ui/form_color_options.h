@@ -1,6 +1,6 @@
 // The colour options dialog: the colour method lives in its four option buttons. Leaving it by its
-// Close button refills the main window's colour lists for the chosen method; leaving it by the window's
-// close box does not.
+// Close button refills the main window's colour lists for the chosen method, keeping the colours
+// chosen; leaving it by the window's close box does not.
 #pragma once
 
 #include <QDialog>
@@ -66,7 +66,7 @@ class TFormColorOptions : public QDialog {
  signals:
   // An option button became selected (by the user or by SetMethod).
   void methodChanged(int method);
-  // The Close button: the main window refills its colour lists for Method().
+  // The Close button: the main window refills its colour lists for Method(), keeping their colours.
   void refreshColorBoxes();
   // A DVD option's check box was clicked.
   void dvdOptionsChanged();

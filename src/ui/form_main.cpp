@@ -48,7 +48,8 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
       arguments_(arguments) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(kClientWidth, kClientHeight);
+  client_height_ = ClientHeightForScreen();
+  setFixedSize(kClientWidth, client_height_);
   setWindowIcon(ProgramIcon());
   BuildControls();
   FormCreate();
@@ -60,7 +61,7 @@ TFormMain::TFormMain(const QStringList& arguments, std::unique_ptr<Dialogs> dial
   session_.Settings.Method = form_color_options_->Method();
   connect(form_color_options_, &TFormColorOptions::methodChanged, this,
           [this](int method) { session_.Settings.Method = method; });
-  connect(form_color_options_, &TFormColorOptions::refreshColorBoxes, this, &TFormMain::RefreshColorBoxes);
+  connect(form_color_options_, &TFormColorOptions::refreshColorBoxes, this, &TFormMain::ColorOptionsClosed);
   // Wrapping changes which lines fit: redraw and check the loaded lines again, as a font change does.
   connect(form_color_options_, &TFormColorOptions::wrapRowsChanged, this, [this](bool wrap) {
     session_.Settings.WrapRows = wrap;
@@ -95,7 +96,6 @@ void TFormMain::FormCreate() {
   ApplySettingsLayout(1);
   // Until the first toggle or Defaults click the list keeps its first place.
   ListBoxPreview->setGeometry(kListLeft, kListTopAtStart, kListWidth, kListHeightAtStart);
-  Preview->resize(kFrameWidth, kPalFrameHeight);
   dock_picture_ = kPictureChevronDown;
   toggle_picture_ = kPictureWindowCompact;
   BitBtnDockTopOrBottom->setIcon(ImageListPicture(dock_picture_));
@@ -154,6 +154,7 @@ void TFormMain::ActivateInteractive() {
   ShowSettings();
   LoadPreviewBackground();
   RefreshColorBoxes();
+  CheckFontInstalled();
   if (!subtitle_argument_.isEmpty()) LoadSubtitle(std::exchange(subtitle_argument_, QString()));
 }
 
@@ -216,17 +217,18 @@ void TFormMain::LoadSubtitleNamed(const QString& path) {
 }
 
 bool TFormMain::LoadSubtitle(const QString& chosen) {
+  QString file_name = chosen;
+  if (file_name.isEmpty() && session_.Flags.CommandLineMode) file_name = open_dialog_sub_;
+  if (file_name.isEmpty()) {
+    file_name = dialogs_->OpenFile(this, QString(), SubtitleFilter(session_.Settings.TolerantReader),
+                                   open_dialog_sub_);
+    // Cancelled: the subtitle loaded before stays loaded, as the list and the preview show it.
+    if (file_name.isEmpty()) return true;
+  }
+  open_dialog_sub_ = file_name;
   session_.Flags.SubtitleReady = false;
   session_.Flags.WidthCheckPassed = false;
   EditLoadSrt->setText(kLoadSrtText);
-  if (!chosen.isEmpty()) {
-    open_dialog_sub_ = chosen;
-  } else if (!session_.Flags.CommandLineMode) {
-    open_dialog_sub_ = dialogs_->OpenFile(
-        this, QString(), session_.Settings.TolerantReader ? kTolerantSubtitleFilter : kSubtitleFilter,
-        open_dialog_sub_);
-  }
-  if (open_dialog_sub_.isEmpty()) return true;
   // Let the window repaint where the dialog was.
   dialogs_->ProcessPendingEvents();
   setWindowTitle(kCaptionLoading);
@@ -240,11 +242,14 @@ bool TFormMain::LoadSubtitle(const QString& chosen) {
       throw;
     }
   });
-  if (!ok) return false;
+  ShowReadStatus();
+  if (!ok) {
+    DrawSample();
+    return false;
+  }
   if (loaded) {
     const TSubtitle& subtitle = *session_.CurrentSubtitle();
     {
-      // Selecting the first row draws nothing: the preview keeps its picture until a row is clicked.
       const QSignalBlocker block(ListBoxPreview);
       for (int i = 1; i <= subtitle.Count(); ++i) {
         ListBoxPreview->addItem(
@@ -254,6 +259,8 @@ bool TFormMain::LoadSubtitle(const QString& chosen) {
     }
     CheckLoadedSubtitle();
   }
+  // The preview shows the new file's first row (or the sample), never the previous file's picture.
+  RedrawPreview();
   setWindowTitle(kMainCaption);
   return true;
 }
@@ -295,13 +302,17 @@ void TFormMain::ButtonBatchClick() {
         .toStdString();
   };
   const std::string program_dir = QCoreApplication::applicationDirPath().toStdString();
-  Guarded(
-      [&] { batch_.ButtonBatchClick(session_.Settings, session_.Flags, *this, ask_file_name, program_dir); });
+  // The line reads the file in the encoding the window found (and the preview showed) where the user
+  // chose none: found again without the window's language hint, a short file could come out otherwise.
+  ConversionSettings job = session_.Settings;
+  if (job.TolerantReader && job.Encoding.empty()) job.Encoding = session_.LastReadEncoding();
+  Guarded([&] { batch_.ButtonBatchClick(job, session_.Flags, *this, ask_file_name, program_dir); });
 }
 // ---- settings handlers
 
 void TFormMain::ComboBoxFpsChange() {
   LoadPreviewBackground();
+  RedrawPreview();
 }
 
 void TFormMain::BitBtnChangeImageClick() {
@@ -316,12 +327,12 @@ void TFormMain::BitBtnChangeImageClick() {
     settings.ImageNTSCPath = open_dialog_ntsc_.toStdString();
     LoadPreviewBackground();
   }
+  RedrawPreview();
 }
 
 void TFormMain::ColorBoxAntialiasChange() {
-  // A colour picked while another window is active (the refill behind the options dialog) draws
-  // nothing.
-  if (isActiveWindow()) ComboBoxFontSizeChange();
+  // Refills never get here (they are quiet): this is a colour the user picked.
+  ComboBoxFontSizeChange();
 }
 
 void TFormMain::BitBtnSelectFontClick() {
@@ -340,16 +351,21 @@ void TFormMain::BitBtnSelectFontClick() {
   settings.FontStyle = (chosen->bold() ? kStyleBold : 0) | (chosen->italic() ? kStyleItalic : 0) |
                        (chosen->underline() ? kStyleUnderline : 0) |
                        (chosen->strikeOut() ? kStyleStrikeOut : 0);
+  CheckFontInstalled();
   ComboBoxFontSizeChange();
 }
 
 void TFormMain::BitBtnDefaultsClick() {
   ApplyDockLayout(0);
   ApplySettingsLayout(1);
-  Preview->resize(kFrameWidth, kPalFrameHeight);
   session_.Settings.ResetToDefaults();
+  // Greek is where the list starts, not a language the user chose.
+  session_.Settings.LanguageHint = false;
   form_color_options_->SetMethod(session_.Settings.Method);
   form_color_options_->SetWrapRows(session_.Settings.WrapRows);
+  form_color_options_->ShowDvdOptions(session_.Settings);
+  form_color_options_->SetReading(session_.Settings.TolerantReader,
+                                  QString::fromStdString(session_.Settings.Encoding));
   ShowSettings();
   LoadPreviewBackground();
   dock_picture_ = kPictureChevronDown;
@@ -358,6 +374,8 @@ void TFormMain::BitBtnDefaultsClick() {
   BitBtnToggleSettings->setIcon(ImageListPicture(toggle_picture_));
   form_color_options_->SetMethod(kMethodPcDvd);
   RefreshColorBoxes();
+  CheckFontInstalled();
+  RedrawPreview();
 }
 
 void TFormMain::BitBtnDockTopOrBottomClick() {
@@ -384,5 +402,12 @@ void TFormMain::RefreshColorBoxes() {
   session_.Settings.Method = form_color_options_->Method();
   session_.Settings.RefreshColorBoxes();
   ShowColorBoxes();
+}
+
+void TFormMain::ColorOptionsClosed() {
+  session_.Settings.Method = form_color_options_->Method();
+  session_.Settings.RefillColorBoxesKeepingColors();
+  ShowColorBoxes();
+  RedrawPreview();
 }
 }  // namespace quilldeck::ui

@@ -99,6 +99,9 @@ class TFormMain : public QWidget, public UserFeedback {
   QToolButton* BitBtnToggleSettings = nullptr;
   QListWidget* ListBoxPreview = nullptr;
   QProgressBar* ProgressBar = nullptr;
+  // Under the window: the form and encoding a file was read in, and warnings (characters that could
+  // not be read, a font that is not installed).
+  QLabel* LabelStatus = nullptr;
 
   // Handlers.
   void FormCreate();
@@ -135,6 +138,9 @@ class TFormMain : public QWidget, public UserFeedback {
   void DrawPreviewBlocks(const TSubtitleLine& line);
   // Refills the three colour lists for the colour options dialog's method, entries 1, 0 and 2.
   void RefreshColorBoxes();
+  // The colour options dialog's Close: the lists are refilled for its method keeping the colours chosen
+  // (the nearest ones where the list changes), and the preview redrawn.
+  void ColorOptionsClosed();
 
   // UserFeedback.
   void ShowMessage(std::string_view text) override;
@@ -166,6 +172,15 @@ class TFormMain : public QWidget, public UserFeedback {
   void ShowPreviewImage();
   void DrawSample();
   void ShowSelectedLine();
+  // Draws the sample, then the selected row of a ready subtitle: after any change that moves or
+  // colours the text.
+  void RedrawPreview();
+  // Places the panel, the preview area under or over it and the status line.
+  void PlacePanelAndPreview();
+  // The status line from what the last load read and whether the font is installed.
+  void ShowReadStatus();
+  void CheckFontInstalled();
+  void ShowStatus();
   void ActivateInteractive();
   void ActivateUnattended();
   // The load handler's work on `chosen`, or on the dialog's answer when that is empty; false when an
@@ -194,6 +209,10 @@ class TFormMain : public QWidget, public UserFeedback {
   QString open_dialog_sub_;
   QString open_dialog_pal_;
   QString open_dialog_ntsc_;
+  QString read_status_;
+  QString read_warning_;
+  QString font_warning_;
+  int client_height_ = 0;
   int dock_state_ = 0;
   int settings_shown_ = 1;
   int dock_picture_ = 0;

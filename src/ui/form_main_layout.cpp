@@ -4,17 +4,23 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStringList>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 #include <utility>
 
+#include "subtitle/tolerant_reader.h"
 #include "ui/form_main.h"
 #include "ui/form_main_parts.h"
 #include "ui/window_pictures.h"
@@ -24,6 +30,45 @@ namespace main_window {
 
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+int ClientHeightForScreen() {
+  constexpr int kWanted = kPanelHeightFull + kPalFrameHeight + 2 * kPreviewMargin + kStatusHeight;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return kWanted;
+  return std::clamp(screen->availableGeometry().height() - kWindowFrameAllowance, kClientHeight, kWanted);
+}
+
+QString SubtitleFilter(bool tolerant) {
+  QStringList patterns;
+  for (const std::string_view ending : ReadableSubtitleExtensions(tolerant))
+    patterns << QStringLiteral("*.") + FromUtf8(ending);
+  return QStringLiteral("Subtitles (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+ReadProblems FindReadProblems(const TSubtitle& subtitle) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  ReadProblems problems;
+  const auto count_in = [&problems](std::string_view text) {
+    for (size_t at = text.find(kReplacement); at != std::string_view::npos;
+         at = text.find(kReplacement, at + kReplacement.size()))
+      ++problems.Unreadable;
+  };
+  const bool two_rows = subtitle.Placement() == LinePlacement::kTwoRows;
+  for (int i = 1; i <= subtitle.Count(); ++i) {
+    const TSubtitleLine& line = subtitle.GetLine(i);
+    for (const TTextBlock& block : line.Blocks) {
+      for (const TStyledRow& row : block.Rows) {
+        for (const TTextSpan& span : row) count_in(span.Text);
+      }
+    }
+    if (!two_rows) continue;
+    // The exact readers keep markup as text and draw two rows.
+    if (!line.Text3().empty()) ++problems.ThirdRows;
+    const auto tagged = [](const std::string& text) { return text.find("{\\") != std::string::npos; };
+    if (tagged(line.Text1()) || tagged(line.Text2())) ++problems.Tags;
+  }
+  return problems;
 }
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top) {
@@ -64,7 +109,10 @@ void ShowListIndex(QComboBox* box, int index) {
 }
 
 void SetShortcut(QPushButton* button, const QKeySequence& keys, const QString& what) {
-  button->setShortcut(keys);
+  // A shortcut of its own: a button's shortcut is replaced whenever its caption is set (Generate reads
+  // "Abort" during a run and "Generate" after it). click() does nothing while the button is disabled.
+  auto* shortcut = new QShortcut(keys, button->window());
+  QObject::connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
   button->setToolTip(QStringLiteral("%1 (%2)").arg(what, keys.toString(QKeySequence::NativeText)));
 }
 }  // namespace main_window
@@ -170,6 +218,11 @@ void TFormMain::BuildControls() {
   ProgressBar->setTextVisible(false);
   ProgressBar->setRange(0, 1);
   ProgressBar->setValue(0);
+
+  LabelStatus = new QLabel(this);
+  LabelStatus->setTextFormat(Qt::RichText);
+  LabelStatus->setWordWrap(true);
+  LabelStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TFormMain::ConnectControls() {
@@ -194,6 +247,8 @@ void TFormMain::ConnectControls() {
   });
   connect(ComboBoxVobsubLanguage, &QComboBox::currentIndexChanged, this, [this, &settings](int index) {
     settings.SelectLanguage(index);
+    // A language the user chose tells the reader which code pages to expect.
+    settings.LanguageHint = true;
     ShowListIndex(ComboBoxVobsubLanguage, settings.Language);
   });
   connect(ComboBoxAlign, &QComboBox::currentIndexChanged, this, [this, &settings](int index) {
@@ -246,11 +301,7 @@ void TFormMain::ConnectControls() {
 
 void TFormMain::ApplyDockLayout(int state) {
   dock_state_ = state;
-  const int panel_height = PanelSettings->height() > 0 ? PanelSettings->height() : kPanelHeightFull;
-  PanelSettings->setGeometry(0, state == 0 ? 0 : kClientHeight - panel_height, kClientWidth, panel_height);
-  Preview->move(kPreviewLeft, state == 0 ? kPreviewTopDockedTop : kPreviewTopDockedBottom);
-  // The panel lies over part of the picture.
-  PanelSettings->raise();
+  PlacePanelAndPreview();
 }
 
 void TFormMain::ApplySettingsLayout(int shown) {
@@ -261,9 +312,6 @@ void TFormMain::ApplySettingsLayout(int shown) {
   }
   ListBoxPreview->setGeometry(kListLeft, full ? kListTopFull : kListTopCompact, kListWidth,
                               full ? kListHeightFull : kListHeightCompact);
-  const int panel_height = full ? kPanelHeightFull : kPanelHeightCompact;
-  PanelSettings->setGeometry(0, dock_state_ == 0 ? 0 : kClientHeight - panel_height, kClientWidth,
-                             panel_height);
   const int buttons_top = full ? kButtonsTopFull : kButtonsTopCompact;
   for (QWidget* button : std::initializer_list<QWidget*>{BitBtnGenerateVobsub, BitBtnAddBatch, BitBtnAbout}) {
     button->move(button->x(), buttons_top);
@@ -272,7 +320,20 @@ void TFormMain::ApplySettingsLayout(int shown) {
                                     kPictureButtonSize, kPictureButtonSize);
   BitBtnDockTopOrBottom->setGeometry(kClientWidth - kPictureButtonSize - 4, buttons_top, kPictureButtonSize,
                                      kPictureButtonSize);
+  PlacePanelAndPreview();
+}
+
+void TFormMain::PlacePanelAndPreview() {
+  const int panel_height = settings_shown_ == 1 ? kPanelHeightFull : kPanelHeightCompact;
+  const int bottom = client_height_ - kStatusHeight;
+  const int panel_top = dock_state_ == 0 ? 0 : bottom - panel_height;
+  PanelSettings->setGeometry(0, panel_top, kClientWidth, panel_height);
   ProgressBar->setGeometry(0, panel_height - kProgressBarHeight, kClientWidth, kProgressBarHeight);
+  const int preview_top = (dock_state_ == 0 ? panel_height : 0) + kPreviewMargin;
+  const int preview_bottom = (dock_state_ == 0 ? bottom : panel_top) - kPreviewMargin;
+  Preview->setGeometry(0, preview_top, kClientWidth, std::max(preview_bottom - preview_top, 1));
+  LabelStatus->setGeometry(kPreviewMargin, bottom, kClientWidth - 2 * kPreviewMargin, kStatusHeight);
+  ShowPreviewImage();
 }
 // ---- showing the settings
 

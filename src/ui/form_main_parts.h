@@ -13,18 +13,23 @@
 #include <string_view>
 
 #include "job/conversion_settings.h"
+#include "subtitle/subtitle.h"
 #include "ui/form_main.h"
 
 namespace quilldeck::ui::main_window {
 
 inline constexpr int kClientWidth = 780;
+// The smallest height the window takes; on a screen with room it is as tall as the panel, a whole PAL
+// frame and the status line (ClientHeightForScreen).
 inline constexpr int kClientHeight = 630;
 
-// The preview and where it sits for each dock state.
-inline constexpr int kPreviewLeft = 32;
-inline constexpr int kPreviewTopDockedTop = 52;
-inline constexpr int kPreviewTopDockedBottom = 4;
+// The preview fills the room beside the panel; a frame that does not fit is scaled down, never cut.
 inline constexpr int kPalFrameHeight = 576;
+inline constexpr int kPreviewMargin = 4;
+// Two lines: the file read, then any warnings.
+inline constexpr int kStatusHeight = 34;
+// Room left on the screen for the window's title bar and frame.
+inline constexpr int kWindowFrameAllowance = 40;
 
 // The settings panel and the places that change with the groups shown or hidden.
 inline constexpr int kPanelHeightFull = 166;
@@ -47,9 +52,6 @@ inline constexpr int kPictureButtonSize = 26;
 inline const QString kCaptionLoading = QStringLiteral("Quilldeck By Brenholt Loading Subtitle...");
 inline const QString kCaptionChecking = QStringLiteral("Quilldeck By Brenholt Checking Subtitle Length...");
 inline const QString kLoadSrtText = QStringLiteral("Load SRT");
-inline const QString kSubtitleFilter = QStringLiteral("*.srt;*.txt (*.srt *.txt)");
-inline const QString kTolerantSubtitleFilter =
-    QStringLiteral("Subtitles (*.srt *.txt *.sub *.vtt);;All files (*)");
 inline const QString kPalDialogTitle = QStringLiteral("Load 720x576 PAL image");
 inline const QString kPalDialogFilter = QStringLiteral("Load your PAL 720x576 BMP (*.bmp)");
 inline const QString kNtscDialogTitle = QStringLiteral("Load 720x480 NTSC image");
@@ -65,6 +67,19 @@ inline constexpr std::string_view kSampleRow1 = "Rethymno";
 inline constexpr std::string_view kSampleRow2 = "Crete Hellas";
 
 QString FromUtf8(std::string_view text);
+// The client height for the screen the window opens on: room for the whole frame where the screen
+// allows, never less than kClientHeight.
+int ClientHeightForScreen();
+// The Open dialog's filter: every form the active reader takes.
+QString SubtitleFilter(bool tolerant);
+// What a reader left in the loaded lines that the user should hear of: characters that could not be
+// decoded (U+FFFD), and from the exact readers third rows (not drawn) and markup kept as text.
+struct ReadProblems {
+  int Unreadable = 0;
+  int ThirdRows = 0;
+  int Tags = 0;
+};
+ReadProblems FindReadProblems(const TSubtitle& subtitle);
 QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top);
 QPushButton* AddButton(QWidget* parent, const QString& caption, QRect place,
                        QStyle::StandardPixmap picture = QStyle::SP_CustomBase);

@@ -1,5 +1,6 @@
 // The main window's preview of a line over the frame's background, and the window as the core's
 // UserFeedback.
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,8 +9,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <exception>
 #include <string>
 
+#include "render/font_match.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/width_check.h"
@@ -25,18 +28,17 @@ using namespace main_window;
 
 void TFormMain::LoadPreviewBackground() {
   preview_image_ = PreviewBackground(session_.Settings);
-  Preview->resize(kFrameWidth, preview_image_.height());
   ShowPreviewImage();
 }
 
 void TFormMain::ShowPreviewImage() {
-  if (session_.Settings.Anamorphic) {
-    const QImage shown = AnamorphicDisplay(preview_image_);
-    Preview->resize(shown.size());
-    Preview->setPixmap(QPixmap::fromImage(shown));
-    return;
-  }
-  Preview->setPixmap(QPixmap::fromImage(preview_image_));
+  if (preview_image_.isNull()) return;
+  QImage shown = session_.Settings.Anamorphic ? AnamorphicDisplay(preview_image_) : preview_image_;
+  // The whole frame is always in view: scaled down to the room there is, never cut.
+  const QSize room = Preview->size();
+  if (shown.width() > room.width() || shown.height() > room.height())
+    shown = shown.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  Preview->setPixmap(QPixmap::fromImage(shown));
 }
 
 void TFormMain::DrawPreviewLine(const std::string& text1, const std::string& text2) {
@@ -93,6 +95,76 @@ void TFormMain::ShowSelectedLine() {
   } else {
     DrawPreviewLine(line.Text1(), line.Text2());
   }
+}
+
+void TFormMain::RedrawPreview() {
+  DrawSample();
+  if (session_.Flags.SubtitleReady) ShowSelectedLine();
+}
+
+void TFormMain::ShowReadStatus() {
+  read_status_.clear();
+  read_warning_.clear();
+  const TSubtitle* subtitle = session_.CurrentSubtitle();
+  if (subtitle == nullptr || !subtitle->Loaded()) return ShowStatus();
+  const bool tolerant = !session_.LastReadForm().empty();
+  const QString name = QFileInfo(open_dialog_sub_).fileName();
+  read_status_ =
+      QStringLiteral("%1: %2 subtitles, %3")
+          .arg(name)
+          .arg(subtitle->Count())
+          .arg(tolerant ? QStringLiteral("%1 in %2")
+                              .arg(FromUtf8(session_.LastReadForm()), FromUtf8(session_.LastReadEncoding()))
+                        : QStringLiteral("exact SRT and frame-based readers"));
+  const ReadProblems problems = FindReadProblems(*subtitle);
+  const QString where = tolerant ? QStringLiteral("choose the file's encoding under Options")
+                                 : QStringLiteral("tick \"Read real-world subtitle files\" under Options");
+  QStringList warnings;
+  if (problems.Unreadable > 0)
+    warnings << QStringLiteral("%1 characters could not be read (shown as \uFFFD): %2")
+                    .arg(problems.Unreadable)
+                    .arg(where);
+  if (!tolerant && problems.ThirdRows > 0)
+    warnings << QStringLiteral("%1 subtitles have a third row, which is not drawn: %2")
+                    .arg(problems.ThirdRows)
+                    .arg(where);
+  if (!tolerant && problems.Tags > 0)
+    warnings << QStringLiteral("%1 subtitles hold tags such as {\\an8}, drawn as text: %2")
+                    .arg(problems.Tags)
+                    .arg(where);
+  read_warning_ = warnings.join(QStringLiteral("; "));
+  ShowStatus();
+}
+
+void TFormMain::CheckFontInstalled() {
+  font_warning_.clear();
+  const ConversionSettings& settings = session_.Settings;
+  try {
+    const FontMatch match = MatchFont(settings.FontName, settings.FontStyle & kStyleBold,
+                                      settings.FontStyle & kStyleItalic, settings.FontCharset);
+    if (QString::fromStdString(match.Family)
+            .compare(QString::fromStdString(settings.FontName), Qt::CaseInsensitive) != 0) {
+      font_warning_ = QStringLiteral("the font \"%1\" is not installed: drawn in %2")
+                          .arg(FromUtf8(settings.FontName), FromUtf8(match.Family));
+    }
+  } catch (const std::exception& e) {
+    font_warning_ = FromUtf8(e.what());
+  }
+  ShowStatus();
+}
+
+void TFormMain::ShowStatus() {
+  QStringList warnings;
+  for (const QString& warning : {read_warning_, font_warning_}) {
+    if (!warning.isEmpty()) warnings << warning;
+  }
+  QStringList lines;
+  if (!read_status_.isEmpty()) lines << read_status_.toHtmlEscaped();
+  if (!warnings.isEmpty()) {
+    lines << QStringLiteral("<span style=\"color:#b00000\">Warning: %1</span>")
+                 .arg(warnings.join(QStringLiteral("; ")).toHtmlEscaped());
+  }
+  LabelStatus->setText(lines.join(QStringLiteral("<br>")));
 }
 
 void TFormMain::ListBoxPreviewClick() {

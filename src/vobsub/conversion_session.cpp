@@ -67,7 +67,7 @@ bool ConversionSession::LoadSubtitleFile(const std::string& file_name) {
   if (Settings.TolerantReader) {
     ReadOptions options;
     options.Encoding = Settings.Encoding;
-    options.Language = Settings.LanguageCode();
+    if (Settings.LanguageHint) options.Language = Settings.LanguageCode();
     options.Fps = TryParseDouble(Settings.FpsText()).value_or(0);
     options.Strict = Settings.StrictReading;
     const ReadResult read = LoadTolerant(*subtitle_, file_name, options, feedback_);

@@ -58,12 +58,14 @@ inline Result RunShell(const std::string& command, const fs::path& dir, int time
   return r;
 }
 
+#ifdef QUILLDECK_CLI_PATH
 // The command line of quilldeck-cli with these arguments.
 inline std::string Cli(const std::vector<std::string>& args) {
   std::string line = Quote(QUILLDECK_CLI_PATH);
   for (const auto& a : args) line += " " + Quote(a);
   return line;
 }
+#endif
 
 inline bool HaveTool(const char* name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;

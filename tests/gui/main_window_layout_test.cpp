@@ -15,12 +15,17 @@ void MainWindowTest::DefaultsResetSettingsAndLayoutButKeepSubtitle() {
   rec_->modal_script = [](QDialog& dialog) {
     auto& options = static_cast<TFormColorOptions&>(dialog);
     options.RadioButtonPCDVDSafe->click();
+    for (QCheckBox* box : {options.CheckBoxForced, options.CheckBoxAnamorphic, options.CheckBoxPaletteFile,
+                           options.CheckBoxWrapRows, options.CheckBoxReadRealWorldFiles})
+      box->click();
+    options.ComboBoxEncoding->setCurrentText(QStringLiteral("windows-1251"));
     options.BitBtnClose->click();
   };
   form_->BitBtnColorOptions->click();
   form_->BitBtnDockTopOrBottom->click();
   form_->BitBtnToggleSettings->click();
   QCOMPARE(form_->Settings().Method, 3);
+  QVERIFY(form_->Settings().Forced && form_->Settings().TolerantReader && form_->Settings().WrapRows);
 
   form_->BitBtnDefaults->click();
   const ConversionSettings& s = form_->Settings();
@@ -48,11 +53,19 @@ void MainWindowTest::DefaultsResetSettingsAndLayoutButKeepSubtitle() {
   QCOMPARE(form_->LabelOffset_or->text(), QStringLiteral("-4"));
   QCOMPARE(form_->ColorBoxText->count(), 15);
   QCOMPARE(form_->ColorBoxText->currentIndex(), 2);
-  QCOMPARE(form_->Preview->size(), QSize(720, 576));
+  // Every option the window shows, the dialog's included, and the dialog shows them.
+  QVERIFY(!s.Forced && !s.Anamorphic && !s.PaletteFile && !s.TolerantReader && !s.WrapRows);
+  QCOMPARE(s.Encoding, std::string());
+  const TFormColorOptions& options = form_->FormColorOptions();
+  for (const QCheckBox* box :
+       {options.CheckBoxForced, options.CheckBoxAnamorphic, options.CheckBoxPaletteFile,
+        options.CheckBoxWrapRows, options.CheckBoxReadRealWorldFiles})
+    QVERIFY2(!box->isChecked(), qPrintable(box->text()));
+  QCOMPARE(options.Encoding(), QString());
+  CheckWholeFrameInView();
   // The layout is back to the start, the subtitle stays.
   QCOMPARE(form_->DockState(), 0);
   QCOMPARE(form_->SettingsShown(), 1);
-  QCOMPARE(form_->Preview->y(), 52);
   QCOMPARE(form_->DockPicture(), 0);
   QCOMPARE(form_->TogglePicture(), 2);
   QCOMPARE(ListEntries(), QStringList{"Kept|rows"});
@@ -62,17 +75,19 @@ void MainWindowTest::DefaultsResetSettingsAndLayoutButKeepSubtitle() {
 
 void MainWindowTest::DockAndToggleTwiceRestoreTheLayout() {
   StartWithDefaults();
+  const int height = form_->height();
   QCOMPARE(form_->TogglePicture(), 2);
+  CheckWholeFrameInView();
   form_->BitBtnDockTopOrBottom->click();
   QCOMPARE(form_->DockState(), 1);
-  QCOMPARE(form_->Preview->y(), 4);
-  QCOMPARE(form_->PanelSettings->geometry(), QRect(0, 630 - 166, 780, 166));
+  QCOMPARE(form_->PanelSettings->geometry(), QRect(0, form_->LabelStatus->y() - 166, 780, 166));
   QCOMPARE(form_->DockPicture(), 1);
+  CheckWholeFrameInView();
   form_->BitBtnDockTopOrBottom->click();
   QCOMPARE(form_->DockState(), 0);
-  QCOMPARE(form_->Preview->y(), 52);
   QCOMPARE(form_->PanelSettings->geometry(), QRect(0, 0, 780, 166));
   QCOMPARE(form_->DockPicture(), 0);
+  CheckWholeFrameInView();
 
   form_->BitBtnToggleSettings->click();
   QCOMPARE(form_->SettingsShown(), 0);
@@ -85,6 +100,7 @@ void MainWindowTest::DockAndToggleTwiceRestoreTheLayout() {
   QCOMPARE(form_->BitBtnToggleSettings->y(), 4);
   QCOMPARE(form_->ProgressBar->geometry(), QRect(0, 40, 780, 10));
   QCOMPARE(form_->TogglePicture(), 2);
+  CheckWholeFrameInView();
   form_->BitBtnToggleSettings->click();
   QCOMPARE(form_->SettingsShown(), 1);
   QVERIFY(!form_->GroupBoxFonts->isHidden());
@@ -96,13 +112,19 @@ void MainWindowTest::DockAndToggleTwiceRestoreTheLayout() {
   form_->BitBtnDefaults->click();
   QCOMPARE(form_->TogglePicture(), 2);
 
-  // Docked at the bottom, hiding the groups keeps the panel on the bottom edge.
+  // Docked at the bottom, hiding the groups keeps the panel just above the status line; an NTSC frame
+  // is in view as well.
   form_->BitBtnDockTopOrBottom->click();
   form_->BitBtnToggleSettings->click();
-  QCOMPARE(form_->PanelSettings->geometry(), QRect(0, 630 - 50, 780, 50));
+  QCOMPARE(form_->PanelSettings->geometry(), QRect(0, form_->LabelStatus->y() - 50, 780, 50));
+  form_->ComboBoxFps->setCurrentIndex(3);
+  CheckWholeFrameInView();
+  QCOMPARE(form_->height(), height);
 }
 
-void MainWindowTest::ColorOptionsCloseRefillsButCloseBoxDoesNot() {
+// Options > Close keeps the colours chosen while the method keeps its list, takes the nearest ones of
+// the new list when it does not; the dialog's close box changes nothing.
+void MainWindowTest::ColorOptionsCloseKeepsTheColorsChosen() {
   StartWithDefaults();
   rec_->modal_script = [](QDialog& dialog) {
     auto& options = static_cast<TFormColorOptions&>(dialog);
@@ -114,42 +136,65 @@ void MainWindowTest::ColorOptionsCloseRefillsButCloseBoxDoesNot() {
   QCOMPARE(form_->Settings().Method, 3);
   QCOMPARE(form_->ColorBoxText->count(), 15);
   QCOMPARE(form_->Settings().ColorText.Selected(), MakeColor(0xFF, 0xFF, 0xFF));
+  // Back to PC + DVD; the lists never changed.
+  rec_->modal_script = [](QDialog& dialog) {
+    auto& options = static_cast<TFormColorOptions&>(dialog);
+    options.RadioButtonPCDVD->click();
+    options.BitBtnClose->click();
+  };
+  form_->BitBtnColorOptions->click();
 
-  // A colour picked by hand, then Close without changing the method: the safe list, entries 1, 0, 2.
-  form_->ColorBoxText->setCurrentIndex(10);
-  QCOMPARE(form_->Settings().ColorText.Selected(), MakeColor(0xFF, 0, 0));
+  Load(WriteSrt(Path("yellow.srt"), {{"Yellow", "on red"}}));
+  form_->ColorBoxText->setCurrentIndex(12);
+  form_->ColorBoxOutline->setCurrentIndex(10);
+  const QImage picked = form_->PreviewImage();
   rec_->modal_script = [](QDialog& dialog) { static_cast<TFormColorOptions&>(dialog).BitBtnClose->click(); };
   form_->BitBtnColorOptions->click();
-  QVERIFY(form_->FormColorOptions().isHidden());
+  QCOMPARE(form_->ColorBoxText->count(), 15);
+  QCOMPARE(form_->ColorBoxText->currentIndex(), 12);
+  QCOMPARE(form_->Settings().ColorText.Selected(), MakeColor(0xFF, 0xFF, 0x00));
+  QCOMPARE(form_->Settings().ColorOutline.Selected(), MakeColor(0xFF, 0, 0));
+  QCOMPARE(form_->PreviewImage(), picked);
+  // ...and reach the pair: the index's custom colours hold yellow text on a red outline.
+  rec_->Clear();
+  form_->BitBtnGenerateVobsub->click();
+  QVERIFY2(rec_->errors.isEmpty(), qPrintable(rec_->errors.join('\n')));
+  const QByteArray idx = ReadAll(Path("yellow.idx")).toLower();
+  QVERIFY2(idx.contains("ffff00"), idx.constData());
+  QVERIFY2(!idx.contains("ffffff"), idx.constData());
+
+  // Another list: the nearest colours of the safe list.
+  rec_->modal_script = [](QDialog& dialog) {
+    auto& options = static_cast<TFormColorOptions&>(dialog);
+    options.RadioButtonPCDVDSafe->click();
+    options.BitBtnClose->click();
+  };
+  form_->BitBtnColorOptions->click();
   QCOMPARE(form_->ColorBoxText->count(), 7);
-  QCOMPARE(form_->ColorBoxAntialias->currentIndex(), 1);
   QCOMPARE(form_->Settings().ColorText.Selected(), MakeColor(0xFF, 0xE6, 0x14));
-  QCOMPARE(form_->Settings().ColorOutline.Selected(), MakeColor(0x00, 0x1E, 0x00));
-  QCOMPARE(form_->Settings().ColorAntialias.Selected(), MakeColor(0x7F, 0x7F, 0x7F));
+  QCOMPARE(form_->ColorBoxAntialias->currentIndex(), 1);
 }
 
-void MainWindowTest::ColorPickRedrawsOnlyWhileTheMainWindowIsActive() {
+void MainWindowTest::ColorPickRedrawsThePreview() {
   StartWithDefaults();
   const QImage background = PreviewBackground(form_->Settings());
-  form_->ColorBoxText->setCurrentIndex(10);  // the window is not active: nothing is drawn
+  form_->ColorBoxText->setCurrentIndex(10);
   QCOMPARE(form_->Settings().ColorText.Selected(), MakeColor(0xFF, 0, 0));
-  QCOMPARE(form_->PreviewImage(), background);
-
-  form_->show();
-  form_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  const QImage red = form_->PreviewImage();
+  QVERIFY(red != background);
   form_->ColorBoxText->setCurrentIndex(12);
-  QVERIFY(form_->PreviewImage() != background);
+  QVERIFY(form_->PreviewImage() != red);
   QVERIFY(rec_->boxes.isEmpty());
 }
 
 void MainWindowTest::OffsetSlidersRedrawTheSampleBeforeASubtitleIsReady() {
   StartWithDefaults();
   const QImage background = PreviewBackground(form_->Settings());
-  QCOMPARE(form_->PreviewImage(), background);
+  const QImage sample = form_->PreviewImage();  // Defaults draws the sample
+  QVERIFY(sample != background);
   form_->TrackBarOffset->setValue(100);
   QCOMPARE(form_->LabelOffset->text(), QStringLiteral("100"));
-  QVERIFY(form_->PreviewImage() != background);
+  QVERIFY(form_->PreviewImage() != sample);
   // Only the rows changed: the sky at the top is the background's.
   QCOMPARE(form_->PreviewImage().pixel(10, 10), background.pixel(10, 10));
   const QImage at_100 = form_->PreviewImage();
@@ -160,18 +205,21 @@ void MainWindowTest::OffsetSlidersRedrawTheSampleBeforeASubtitleIsReady() {
   QCOMPARE(form_->LabelOffset_or->text(), QStringLiteral("-12"));
   QVERIFY(form_->PreviewImage() != at_100);
 
-  // A frame-rate change shows the bare NTSC background.
+  // A frame-rate change draws the sample again, on the NTSC background.
   form_->ComboBoxFps->setCurrentIndex(3);
   QCOMPARE(form_->PreviewImage().size(), QSize(720, 480));
-  QCOMPARE(form_->PreviewImage(), PreviewBackground(form_->Settings()));
+  QVERIFY(form_->PreviewImage() != PreviewBackground(form_->Settings()));
   QVERIFY(rec_->boxes.isEmpty());
 }
 
 void MainWindowTest::PreviewShowsTheClickedRowWithTheOutputsRenderer() {
   StartWithDefaults();
   Load(WriteSrt(Path("rows.srt"), {{"First", ""}, {"Second", "row"}}));
-  QCOMPARE(form_->PreviewImage(), PreviewBackground(form_->Settings()));  // loading draws nothing
+  // Loading shows the first row, never the picture shown before.
+  QVERIFY(form_->PreviewImage() != PreviewBackground(form_->Settings()));
+  const QImage first = form_->PreviewImage();
   form_->ListBoxPreview->setCurrentRow(1);
+  QVERIFY(form_->PreviewImage() != first);
   // The rows as the output renders them, laid over the background wherever they are not key blue.
   const TLinePicture rendered =
       RenderSubtitleLine(form_->Session().Engine(), "Second", "row", form_->Settings());
@@ -198,14 +246,13 @@ void MainWindowTest::ClickingARowDrawsItOnceEvenWhenItIsCurrent() {
     QListWidget* list = form_->ListBoxPreview;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
   };
-  // A frame-rate change leaves the bare background; a click on the current row draws it again.
-  form_->ComboBoxFps->setCurrentIndex(3);
+  // A click on the current row draws it again.
+  form_->LoadPreviewBackground();
   const QImage bare = form_->PreviewImage();
   click_row(0);
   QVERIFY(form_->PreviewImage() != bare);
 
   // A row too wide for the preview is reported once per click, whether or not the row was current.
-  form_->ComboBoxFps->setCurrentIndex(2);
   form_->Settings().FontSize = 200;
   rec_->Clear();
   click_row(1);
@@ -274,7 +321,10 @@ void MainWindowTest::DvdOptionsReachPreviewOutputAndSettingsFile() {
   };
   form_->BitBtnColorOptions->click();
   QVERIFY(form_->Settings().Anamorphic && form_->Settings().Forced && !form_->Settings().PaletteFile);
-  QCOMPARE(form_->Preview->size(), QSize(720, 405));
+  // Shown as a player stretches it (16:9), whole.
+  CheckWholeFrameInView();
+  const QPixmap shown = form_->Preview->pixmap();
+  QVERIFY(qAbs(shown.width() * 9 - shown.height() * 16) <= 16);
   // The frame under the preview holds the rows exactly as the output squeezes them.
   const TLinePicture rendered =
       RenderSubtitleLine(form_->Session().Engine(), "Squeezed text", "", form_->Settings());
@@ -303,5 +353,6 @@ void MainWindowTest::DvdOptionsReachPreviewOutputAndSettingsFile() {
   QVERIFY(form_->FormColorOptions().CheckBoxAnamorphic->isChecked());
   QVERIFY(form_->FormColorOptions().CheckBoxForced->isChecked());
   QVERIFY(!form_->FormColorOptions().CheckBoxPaletteFile->isChecked());
-  QCOMPARE(form_->Preview->height(), 405);
+  QVERIFY(form_->Settings().Anamorphic);
+  CheckWholeFrameInView();
 }

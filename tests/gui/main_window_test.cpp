@@ -65,7 +65,7 @@ void MainWindowTest::LoadFillsListAndFlags() {
   }
   Load(path);
   QCOMPARE(rec_->open_calls.size(), 1);
-  QCOMPARE(rec_->open_calls[0].filter, QStringLiteral("*.srt;*.txt (*.srt *.txt)"));
+  QCOMPARE(rec_->open_calls[0].filter, QStringLiteral("Subtitles (*.srt *.txt *.sub);;All files (*)"));
   QCOMPARE(ListEntries(), entries);
   QCOMPARE(form_->Flags().SubtitleReady, ready);
   QCOMPARE(form_->Flags().WidthCheckPassed, ready);
@@ -75,16 +75,22 @@ void MainWindowTest::LoadFillsListAndFlags() {
   if (ready) QCOMPARE(form_->ListBoxPreview->currentRow(), 0);
 }
 
-void MainWindowTest::CancelledLoadKeepsEarlierSubtitleButNotReady() {
+void MainWindowTest::CancelledLoadKeepsTheLoadedSubtitle() {
   StartWithDefaults();
-  Load(WriteSrt(Path("a.srt"), {{"First", ""}}));
+  const QString path = WriteSrt(Path("a.srt"), {{"First", ""}});
+  Load(path);
   QVERIFY(form_->Flags().SubtitleReady);
+  const QImage shown = form_->PreviewImage();
   rec_->Clear();
   form_->BitBtnLoadSrtTxt->click();  // no answer queued: cancelled
   QVERIFY(rec_->boxes.isEmpty());
-  QVERIFY(!form_->Flags().SubtitleReady);
-  QCOMPARE(form_->EditLoadSrt->text(), QStringLiteral("Load SRT"));
+  QVERIFY(form_->Flags().SubtitleReady);
+  QCOMPARE(form_->EditLoadSrt->text(), path);
   QCOMPARE(ListEntries(), QStringList{"First"});
+  QCOMPARE(form_->PreviewImage(), shown);
+  // Generate still converts it.
+  form_->BitBtnGenerateVobsub->click();
+  QCOMPARE(TimestampLines(Path("a.idx")), 1);
 }
 
 void MainWindowTest::GenerateWritesThreeFilesAndShowsHelp() {
@@ -179,7 +185,7 @@ void MainWindowTest::SettingsAreWrittenOnCloseAndReadBack() {
   QCOMPARE(s.FontName, std::string("Times New Roman"));
   QCOMPARE(form_->FormColorOptions().Method(), 3);
   QCOMPARE(form_->ColorBoxText->count(), 7);
-  QCOMPARE(form_->Preview->height(), 480);
+  QCOMPARE(form_->PreviewImage().height(), 480);
   // The step runs once: activating again does not read the file again.
   form_->TrackBarOffsetOr->setValue(-13);
   QCOMPARE(s.OffsetOr, -12);

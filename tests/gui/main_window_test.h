@@ -126,6 +126,24 @@ class MainWindowTest : public QObject {
     rec_->open_answers << path;
     form_->BitBtnLoadSrtTxt->click();
   }
+  // The preview shows the whole frame, scaled down where it must be, beside the panel and above the
+  // status line.
+  void CheckWholeFrameInView() const {
+    const QPixmap shown = form_->Preview->pixmap();
+    const QImage& frame = form_->PreviewImage();
+    QVERIFY(!shown.isNull());
+    QVERIFY2(shown.width() <= form_->Preview->width() && shown.height() <= form_->Preview->height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(form_->Preview->width())
+                            .arg(form_->Preview->height())));
+    const int frame_height = form_->Settings().Anamorphic ? frame.width() * 9 / 16 : frame.height();
+    QVERIFY(qAbs(shown.height() - shown.width() * frame_height / frame.width()) <= 1);
+    QVERIFY(QRect(0, 0, form_->width(), form_->height()).contains(form_->Preview->geometry()));
+    QVERIFY(!form_->Preview->geometry().intersects(form_->PanelSettings->geometry()));
+    QVERIFY(!form_->Preview->geometry().intersects(form_->LabelStatus->geometry()));
+  }
   QStringList ListEntries() const {
     QStringList entries;
     for (int i = 0; i < form_->ListBoxPreview->count(); ++i)
@@ -138,14 +156,14 @@ class MainWindowTest : public QObject {
   void cleanup();
   void LoadFillsListAndFlags_data();
   void LoadFillsListAndFlags();
-  void CancelledLoadKeepsEarlierSubtitleButNotReady();
+  void CancelledLoadKeepsTheLoadedSubtitle();
   void GenerateWritesThreeFilesAndShowsHelp();
   void AbortBetweenLinesStopsAfterThatLine();
   void GenerateRefusesWithoutSubtitle();
   void DefaultsResetSettingsAndLayoutButKeepSubtitle();
   void DockAndToggleTwiceRestoreTheLayout();
-  void ColorOptionsCloseRefillsButCloseBoxDoesNot();
-  void ColorPickRedrawsOnlyWhileTheMainWindowIsActive();
+  void ColorOptionsCloseKeepsTheColorsChosen();
+  void ColorPickRedrawsThePreview();
   void ClosingDuringARunAbortsItAndStillSaves();
   void SettingsAreWrittenOnCloseAndReadBack();
   void SettingsFileThatCannotBeWrittenIsReportedAndWindowCloses();
@@ -163,6 +181,12 @@ class MainWindowTest : public QObject {
   void AboutBoxTexts();
   void SubtitleGivenAsTheOnlyArgumentLoadsAtStart();
   void DroppedFileLoadsAsTheLoadButtonWould();
-  void ShortcutsAreNamedInTheTooltips();
+  void ShortcutsAreNamedInTheTooltipsAndWorkEveryTime();
+  void FirstStartIsTheDefaultsWithReadingAndWrapping();
+  void Cp1251FileReadsAsCyrillicAtAFirstStart();
+  void StatusLineNamesWhatTheReaderLeft_data();
+  void StatusLineNamesWhatTheReaderLeft();
+  void UnattendedProgramWithoutADisplayMakesNoWindow();
+  void BatchFileRunsWithoutADisplay();
   void DvdOptionsReachPreviewOutputAndSettingsFile();
 };

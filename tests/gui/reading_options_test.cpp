@@ -25,13 +25,15 @@ class ReadingOptionsTest : public QObject {
   std::unique_ptr<TFormMain> form_;
   Recorder* rec_ = nullptr;
 
-  void Start() {
+  // An interactive start, then the Defaults button unless `defaults` is false (which resets the
+  // reading options too).
+  void Start(bool defaults = true) {
     form_.reset();
     auto recorder = std::make_unique<Recorder>();
     rec_ = recorder.get();
     form_ = std::make_unique<TFormMain>(QStringList{}, std::move(recorder));
     form_->FormActivate();
-    form_->BitBtnDefaultsClick();
+    if (defaults) form_->BitBtnDefaultsClick();
     rec_->Clear();
   }
   QString Write(const QString& name, const QByteArray& bytes) {
@@ -92,7 +94,7 @@ class ReadingOptionsTest : public QObject {
 
     // Closing stores the choice; the next start shows it again.
     form_->close();
-    Start();
+    Start(/*defaults=*/false);
     QVERIFY(form_->FormColorOptions().CheckBoxReadRealWorldFiles->isChecked());
     QCOMPARE(form_->FormColorOptions().Encoding(), QStringLiteral("windows-1251"));
     QVERIFY(form_->Settings().TolerantReader);

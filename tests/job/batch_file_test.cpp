@@ -26,7 +26,7 @@ ConversionSettings Defaults(std::string subtitle) {
   return s;
 }
 
-TEST(BatchLine, ShellLineHoldsTheFifteenParametersQuoted) {
+TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
   struct Case {
     const char* name;
     std::function<void(ConversionSettings&)> change;
@@ -34,12 +34,10 @@ TEST(BatchLine, ShellLineHoldsTheFifteenParametersQuoted) {
     std::string expected;
   };
   const Case cases[] = {
-      {"defaults", [](auto&) {}, "/opt/quilldeck/bin/",
-       "'/opt/quilldeck/bin/quilldeck' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
-       "'0' '2' '41' '2' '2'\n"},
-      {"directory without its separator", [](auto&) {}, "/opt/quilldeck/bin",
-       "'/opt/quilldeck/bin/quilldeck' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
-       "'0' '2' '41' '2' '2'\n"},
+      {"defaults", [](auto&) {}, "C:\\Tools\\",
+       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
+      {"directory without its separator", [](auto&) {}, "C:\\Tools",
+       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
       {"blanks in the font, no entries, safe method",
        [](ConversionSettings& s) {
          s.FontName = "Times New Roman";
@@ -48,15 +46,82 @@ TEST(BatchLine, ShellLineHoldsTheFifteenParametersQuoted) {
          s.SelectColorText(-1);
          s.Method = kMethodPcDvdSafe;
        },
-       "/opt/q",
-       "'/opt/q/quilldeck' '/films/it'\\''s.srt' 'Times_New_Roman' '1' '0' '20' '0' '30' '-4' '1' '1' '0' "
-       "'-1' '-1' '-1' '3'\n"},
+       "C:\\Tools\\",
+       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Times_New_Roman 1 0 20 0 30 -4 1 1 0 -1 "
+       "-1 "
+       "-1 "
+       "3\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto s = Defaults("/films/it's.srt");
+    auto s = Defaults("D:\\films\\my film.srt");
     c.change(s);
-    EXPECT_EQ(BatchLine(s, c.program_dir), c.expected);
+    EXPECT_EQ(BatchLine(s, c.program_dir, BatchFlavor::kWindows), c.expected);
+  }
+}
+
+TEST(BatchLine, PosixLineQuotesEveryWord) {
+  auto s = Defaults("/films/it's.srt");
+  EXPECT_EQ(
+      BatchLine(s, "/opt/quilldeck/bin", BatchFlavor::kPosix),
+      "'/opt/quilldeck/bin/quilldeck-cli' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
+      "'0' '2' '41' '2' '2'\n");
+}
+
+// A job using an option the fifteen parameters cannot carry becomes `convert` with the same settings.
+TEST(BatchLine, OptionsBeyondTheFifteenMakeAConvertLine) {
+  struct Case {
+    const char* name;
+    std::function<void(ConversionSettings&)> change;
+    std::string options;  // after the program and "convert" and the subtitle
+  };
+  const std::string same = "'--font' 'Arial' '--size' '20' '--charset' '1' '--fps' '25.000' '--lang' 'el' ";
+  const std::string placed = "'--align' 'center' '--offset' '30' '--overlap' '-4' '--outline' '3' ";
+  const std::string colors =
+      "'--method' 'both' '--text-color' '2' '--outline-color' '0' '--antialias-color' '1'";
+  const Case cases[] = {
+      {"reading and wrapping", [](ConversionSettings& s) { s.TolerantReader = s.WrapRows = true; },
+       same + placed + colors},
+      {"an encoding, no wrapping",
+       [](ConversionSettings& s) {
+         s.TolerantReader = true;
+         s.Encoding = "windows-1251";
+       },
+       same + placed + colors + " '--encoding' 'windows-1251' '--no-wrap'"},
+      {"DVD options with the exact reader, bold italic font, safe colours",
+       [](ConversionSettings& s) {
+         s.Forced = s.Anamorphic = s.PaletteFile = true;
+         s.FontStyle = kStyleBold | kStyleItalic;
+         s.FontName = "DejaVu Sans";
+         s.Method = kMethodPcDvdSafe;
+         s.RefreshColorBoxes();
+         s.SelectColorText(4);
+       },
+       "'--font' 'DejaVu Sans' '--size' '20' '--charset' '1' '--fps' '25.000' '--lang' 'el' '--bold' "
+       "'--italic' " +
+           placed +
+           "'--method' 'safe' '--text-color' '4' '--outline-color' '0' '--antialias-color' '1' "
+           "'--design-reader' '--no-wrap' '--forced' '--aspect' '16:9' '--palette-file'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = Defaults("/films/a b.srt");
+    c.change(s);
+    EXPECT_EQ(BatchLine(s, "/usr/bin", BatchFlavor::kPosix),
+              "'/usr/bin/quilldeck-cli' 'convert' '/films/a b.srt' " + c.options + "\n");
+  }
+}
+
+TEST(BatchFileNameWithEnding, AddsTheScriptEndingOnlyWhereNoneIsGiven) {
+  struct Case {
+    std::string typed, posix, windows;
+  } cases[] = {{"/tmp/jobs", "/tmp/jobs.sh", "/tmp/jobs.bat"},
+               {"/tmp/jobs.sh", "/tmp/jobs.sh", "/tmp/jobs.sh"},
+               {"/tmp/my.jobs/run", "/tmp/my.jobs/run.sh", "/tmp/my.jobs/run.bat"},
+               {"", "", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(BatchFileNameWithEnding(c.typed, BatchFlavor::kPosix), c.posix) << c.typed;
+    EXPECT_EQ(BatchFileNameWithEnding(c.typed, BatchFlavor::kWindows), c.windows) << c.typed;
   }
 }
 
@@ -64,15 +129,15 @@ TEST(BatchLine, ShellLineHoldsTheFifteenParametersQuoted) {
 // receive exactly its fifteen parameters and the shell must run nothing else.
 TEST(BatchLine, PosixScriptHandsTheWordsOverUntouched) {
   TempDir dir;
-  WriteBytes(dir / "quilldeck", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/args.txt\"\n");
-  std::filesystem::permissions(dir / "quilldeck", std::filesystem::perms::owner_all);
+  WriteBytes(dir / "quilldeck-cli", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/args.txt\"\n");
+  std::filesystem::permissions(dir / "quilldeck-cli", std::filesystem::perms::owner_all);
 
   const std::string subtitle = dir / "it's \"my\" $(touch pwned) `touch pwned2` \\ film;.srt";
   auto s = Defaults(subtitle);
   s.FontName = "Bit's \"Sans\" Pro";
   s.SelectFps(-1);
 
-  BatchWriter writer;
+  BatchWriter writer(BatchFlavor::kPosix);
   JobFlags flags{.CommandLineMode = false, .SubtitleReady = true, .WidthCheckPassed = true};
   SilentFeedback feedback;
   writer.ButtonBatchClick(
@@ -95,20 +160,22 @@ TEST(AppendBatchLine, CreatesOrAppendsAfterTheLastByte) {
   struct Case {
     const char* name;
     std::optional<std::string> before;
+    BatchFlavor flavor;
     std::string after;
     bool executable;
   };
   const Case cases[] = {
-      {"new shell script", std::nullopt, "#!/bin/sh\nLINE\n", true},
-      {"existing file", "first\n", "first\nLINE\n", false},
-      {"last line without its end is joined", "first", "firstLINE\n", false},
+      {"new shell script", std::nullopt, BatchFlavor::kPosix, "#!/bin/sh\nLINE\n", true},
+      {"new batch file", std::nullopt, BatchFlavor::kWindows, "LINE\n", false},
+      {"existing file", "first\n", BatchFlavor::kPosix, "first\nLINE\n", false},
+      {"last line without its end is joined", "first", BatchFlavor::kWindows, "firstLINE\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir / "jobs";
     if (c.before) WriteBytes(path, *c.before);
-    AppendBatchLine(path, "LINE\n");
+    AppendBatchLine(path, "LINE\n", c.flavor);
     EXPECT_EQ(ReadBytes(path), c.after);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -125,7 +192,7 @@ struct BatchClicks {
   } feedback;
   std::vector<std::string> answers;
   int asked = 0;
-  BatchWriter writer;
+  BatchWriter writer{BatchFlavor::kWindows};
   ConversionSettings settings = Defaults("/films/a.srt");
 
   void Click(bool ready = true, bool width_ok = true) {
@@ -153,24 +220,32 @@ TEST(BatchWriter, RefusesWithoutACheckedSubtitle) {
 
 TEST(BatchWriter, TwoJobsGoToTheFileChosenOnce) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "jobs.sh";
+  const std::string path = clicks.dir / "jobs.bat";
   clicks.answers = {path};
   clicks.Click();
   clicks.settings.FontSize = 30;
   clicks.Click();
   EXPECT_EQ(clicks.asked, 1);
-  EXPECT_EQ(
-      ReadBytes(path),
-      "#!/bin/sh\n"
-      "'/opt/q/quilldeck' '/films/a.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' '0' '2' '41' '2' '2'\n"
-      "'/opt/q/quilldeck' '/films/a.srt' 'Arial' '1' '0' '30' '0' '30' '-4' '1' '1' '0' '2' '41' '2' '2'\n");
+  EXPECT_EQ(ReadBytes(path),
+            "\"/opt/q/quilldeck-cli.exe\" \"/films/a.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"
+            "\"/opt/q/quilldeck-cli.exe\" \"/films/a.srt\" Arial 1 0 30 0 30 -4 1 1 0 2 41 2 2\r\n");
   const std::string added = "Job added to Batch file: " + path;
   EXPECT_EQ(clicks.feedback.messages, (std::vector<std::string>{added, added}));
 }
 
+// A script runs from anywhere: a subtitle loaded by a relative name is written with its absolute path.
+TEST(BatchWriter, ARelativeSubtitleIsWrittenFromTheRoot) {
+  BatchClicks clicks;
+  clicks.settings.SubtitleFileName = "films/../a.srt";
+  clicks.answers = {clicks.dir / "jobs.bat"};
+  clicks.Click();
+  const std::string absolute = (std::filesystem::current_path() / "a.srt").string();
+  EXPECT_NE(ReadBytes(clicks.dir / "jobs.bat").find(" \"" + absolute + "\" Arial "), std::string::npos);
+}
+
 TEST(BatchWriter, ACancelledChoiceWritesNothingAndAsksAgain) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "jobs.sh";
+  const std::string path = clicks.dir / "jobs.bat";
   clicks.answers = {"", path};
   clicks.Click();
   EXPECT_TRUE(clicks.feedback.messages.empty());
@@ -182,7 +257,7 @@ TEST(BatchWriter, ACancelledChoiceWritesNothingAndAsksAgain) {
 
 TEST(BatchWriter, AWriteErrorKeepsTheChosenFile) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "missing/jobs.sh";
+  const std::string path = clicks.dir / "missing/jobs.bat";
   clicks.answers = {path};
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {

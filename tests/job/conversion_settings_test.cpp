@@ -74,6 +74,8 @@ TEST(ConversionSettings, DefaultsReset) {
   s.Method = kMethodPcDvdSafe;
   s.RefreshColorBoxes();
   s.ImagePALPath = "x.bmp";
+  s.Forced = s.Anamorphic = s.PaletteFile = s.TolerantReader = s.WrapRows = true;
+  s.Encoding = "windows-1251";
   s.ResetToDefaults();
   EXPECT_EQ(s.FpsText(), "25.000");
   EXPECT_EQ(s.LanguageText(), "el GREEK");
@@ -90,7 +92,45 @@ TEST(ConversionSettings, DefaultsReset) {
   EXPECT_EQ(s.ColorOutline.Selected(), MakeColor(0, 0, 0));
   EXPECT_EQ(s.ColorAntialias.Selected(), MakeColor(0x80, 0x80, 0x80));
   EXPECT_TRUE(s.ImagePALPath.empty());
+  // Every option the window shows, the ones for DVD authors and reading included.
+  EXPECT_FALSE(s.Forced || s.Anamorphic || s.PaletteFile || s.TolerantReader || s.WrapRows);
+  EXPECT_EQ(s.Encoding, "");
   EXPECT_EQ(s.SubtitleFileName, "/tmp/film.srt");
+}
+
+// Leaving the colour options: a list that stays keeps its entry, a list that changes takes the nearest
+// colour of the new list.
+TEST(ConversionSettings, RefillKeepingColorsKeepsTheChoiceOrTheNearestColor) {
+  struct Case {
+    const char* name;
+    int method_before, method_after;
+    int text_before, outline_before;
+    Color text_after, outline_after;
+  } cases[] = {
+      {"same list: yellow on red stays", kMethodPcDvd, kMethodPcDvd, 12, 10, MakeColor(0xFF, 0xFF, 0x00),
+       MakeColor(0xFF, 0x00, 0x00)},
+      {"another method, same list", kMethodPcDvd, kMethodDvd, 12, 10, MakeColor(0xFF, 0xFF, 0x00),
+       MakeColor(0xFF, 0x00, 0x00)},
+      {"to the safe list: the nearest safe colours", kMethodPc, kMethodPcDvdSafe, 12, 0,
+       MakeColor(0xFF, 0xE6, 0x14), MakeColor(0x00, 0x1E, 0x00)},
+      {"back to the standard list", kMethodPcDvdSafe, kMethodPc, 2, 0, MakeColor(0xFF, 0xFF, 0x00),
+       MakeColor(0x00, 0x00, 0x00)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionSettings s;
+    s.Method = c.method_before;
+    s.RefreshColorBoxes();
+    s.SelectColorText(c.text_before);
+    s.SelectColorOutline(c.outline_before);
+    const Color antialias = s.ColorAntialias.Selected();
+    s.Method = c.method_after;
+    s.RefillColorBoxesKeepingColors();
+    EXPECT_EQ(s.ColorText.Safe, c.method_after == kMethodPcDvdSafe);
+    EXPECT_EQ(s.ColorText.Selected(), c.text_after);
+    EXPECT_EQ(s.ColorOutline.Selected(), c.outline_after);
+    if (c.method_before == c.method_after) EXPECT_EQ(s.ColorAntialias.Selected(), antialias);
+  }
 }
 
 TEST(ConversionSettings, ColorBoxesFollowTheMethodOnlyWhenRefreshed) {

@@ -97,6 +97,47 @@ TEST(ConvertOptions, RefusedValuesNameTheirOption) {
   }
 }
 
+TEST(ConvertOptions, OutputFormatFromFormatAndOutputName) {
+  struct Case {
+    std::string format, output;
+    int resolution;
+    bool merge;
+    OutputFormat want;
+  };
+  const Case cases[] = {
+      {"", "", 0, false, OutputFormat::kVobSub},      {"", "film.sup", 0, false, OutputFormat::kSup},
+      {"", "film.SUP", 0, false, OutputFormat::kSup}, {"sup", "", 720, false, OutputFormat::kSup},
+      {"bdn", "", 1080, false, OutputFormat::kBdn},   {"vobsub", "film.sup", 0, false, OutputFormat::kVobSub},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format + " " + c.output);
+    ConvertOptions o;
+    o.Format = c.format;
+    o.Output = c.output;
+    o.Resolution = c.resolution;
+    o.Merge = c.merge;
+    EXPECT_EQ(OutputFormatOf(o), c.want);
+  }
+  ConvertOptions refused;
+  refused.Resolution = 720;  // a VobSub frame follows --fps
+  EXPECT_THROW(OutputFormatOf(refused), InputError);
+  refused = {};
+  refused.Format = "sup";
+  refused.Merge = true;
+  EXPECT_THROW(OutputFormatOf(refused), InputError);
+  refused.Merge = false;
+  refused.Format = "png";
+  EXPECT_THROW(OutputFormatOf(refused), InputError);
+  EXPECT_EQ(OutputStemFromOption("film.sup"), "film");
+  // Blu-ray's 50 and 59.94 are laid out as the DVD's 25 and 29.97; other rates stay as written.
+  for (const auto& [given, laid_out] : std::vector<std::pair<std::string, std::string>>{
+           {"50", "25"}, {"59.94", "29.97"}, {"23.976", "23.976"}, {"26", "26"}}) {
+    ConvertOptions o;
+    o.Fps = given;
+    EXPECT_EQ(WithDvdFrameRate(o).Fps, laid_out);
+  }
+}
+
 TEST(ConvertOptions, OutputNames) {
   const struct {
     const char* name;

@@ -99,6 +99,30 @@ TEST_F(SettingsFileTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(loaded.ColorText.ItemIndex, 2);
 }
 
+// A first start's file holds the Defaults with reading and wrapping on, and reads back as that start
+// was, the unchosen language included; choosing one makes it a hint from then on.
+TEST_F(SettingsFileTest, AFirstStartIsSavedAndReadBackAsItWas) {
+  ConversionSettings first;
+  LoadSettings(first, path_);
+  SaveSettings(first, path_);
+  const std::string text = ReadBytes(path_);
+  for (const char* line :
+       {"Fps=2\n", "Language=41\n", "FontName=Arial\n", "FontSize=20\n", "Offset=30\n", "OutlineWidth=1\n",
+        "Method=2\n", "ReadRealWorldFiles=1\n", "WrapLongRows=1\n", "LanguageChosen=0\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  ConversionSettings again;
+  LoadSettings(again, path_);
+  EXPECT_TRUE(again.TolerantReader);
+  EXPECT_TRUE(again.WrapRows);
+  EXPECT_FALSE(again.LanguageHint);
+  again.LanguageHint = true;
+  SaveSettings(again, path_);
+  ConversionSettings chosen;
+  LoadSettings(chosen, path_);
+  EXPECT_TRUE(chosen.LanguageHint);
+}
+
 // The reader's two keys join the file only once they are set, and then keep their place when cleared.
 TEST_F(SettingsFileTest, ReadingKeysAreWrittenOnceSet) {
   ConversionSettings s;
@@ -133,7 +157,26 @@ TEST_F(SettingsFileTest, LoadTakesEachKeyOrItsDefault) {
     std::function<void(const ConversionSettings&)> check;
   };
   const Case cases[] = {
-      {"no file", std::nullopt,
+      {"no file: a first start gets the Defaults with reading and wrapping on", std::nullopt,
+       [](const ConversionSettings& s) {
+         EXPECT_EQ(s.FpsText(), "25.000");
+         EXPECT_EQ(s.LanguageText(), "el GREEK");
+         EXPECT_EQ(s.Offset, 30);
+         EXPECT_EQ(s.OffsetOr, -4);
+         EXPECT_EQ(s.FontName, "Arial");
+         EXPECT_EQ(s.FontSize, 20);
+         EXPECT_EQ(s.FontCharset, 1);
+         EXPECT_EQ(s.ColorAntialias.ItemIndex, 1);
+         EXPECT_EQ(s.ColorOutline.ItemIndex, 0);
+         EXPECT_EQ(s.ColorText.ItemIndex, 2);
+         EXPECT_EQ(s.OutlineWidthPixels(), 3);
+         EXPECT_EQ(s.Method, kMethodPcDvd);
+         EXPECT_TRUE(s.TolerantReader);
+         EXPECT_TRUE(s.WrapRows);
+         // Greek was not chosen: detection gets no hint from it.
+         EXPECT_FALSE(s.LanguageHint);
+       }},
+      {"an empty file keeps the values it always gave", "",
        [](const ConversionSettings& s) {
          EXPECT_EQ(s.FpsText(), "23.976");
          EXPECT_EQ(s.LanguageText(), "ab ABKHAZIAN");
@@ -152,6 +195,9 @@ TEST_F(SettingsFileTest, LoadTakesEachKeyOrItsDefault) {
          EXPECT_EQ(s.Method, kMethodPc);
          EXPECT_EQ(s.ImagePALPath, "");
          EXPECT_EQ(s.ImageNTSCPath, "");
+         EXPECT_FALSE(s.TolerantReader);
+         EXPECT_FALSE(s.WrapRows);
+         EXPECT_TRUE(s.LanguageHint);
        }},
       {"keys in small letters", "[settings]\nfps=3\nfontname=Verdana\nmethod=1\noffsetor=-6\n",
        [](const ConversionSettings& s) {
