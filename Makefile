@@ -32,13 +32,10 @@ format-check:
 	@git ls-files '*.cpp' '*.h' | xargs -r $(CLANG_FORMAT) --dry-run --Werror && echo "format-check: every source as .clang-format has it"
 
 demo: build
-	@if [ -x $(BUILD_DIR)/bin/quilldeck-cli ]; then \
-	  mkdir -p $(BUILD_DIR)/demo && cp examples/sample.srt $(BUILD_DIR)/demo/sample.srt && \
-	  $(BUILD_DIR)/bin/quilldeck-cli convert $(BUILD_DIR)/demo/sample.srt && \
-	  echo "Converted examples/sample.srt:" && ls -l $(BUILD_DIR)/demo/sample.idx $(BUILD_DIR)/demo/sample.sub "$(BUILD_DIR)/demo/sample.Quilldeck_Help.txt"; \
-	else \
-	  echo "Built into $(BUILD_DIR)/bin. The conversion program comes next; nothing to convert yet."; \
-	fi
+	@mkdir -p $(BUILD_DIR)/demo && cp examples/sample.srt $(BUILD_DIR)/demo/sample.srt
+	@$(BUILD_DIR)/bin/quilldeck-cli convert $(BUILD_DIR)/demo/sample.srt
+	@echo "Converted examples/sample.srt:"
+	@ls -l $(BUILD_DIR)/demo/sample.idx $(BUILD_DIR)/demo/sample.sub "$(BUILD_DIR)/demo/sample.Quilldeck_Help.txt"
 
 # Both programs with their manual pages, shell completion, menu entry, icon and AppStream file under
 # PREFIX (DESTDIR, when set, is put in front as usual).
@@ -52,7 +49,7 @@ deb: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
-	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD_DIR); else echo "No benchmarks yet."; fi
+	bench/run.sh $(BUILD_DIR)
 
 # A picture of the main window with the sample loaded and its second line previewed (under xvfb-run).
 screenshot: build

@@ -16,9 +16,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quilldeck developers <quilldeck@example.org
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUILLDECK_WEB_HOST})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# ICU is opened at run time when a file needs it, so dpkg-shlibdeps does not see it; dpkg-shlibdeps adds
-# what it finds to this.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS ${QUILLDECK_ICU_PACKAGE})
 # fontconfig finds "Arial" among these; without any font the program draws nothing.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-dejavu-core")
 include(CPack)

@@ -9,7 +9,7 @@ packages=(
   # build
   cmake ninja-build g++ make pkg-config git
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
-  libsimpleini-dev libicu-dev libcli11-dev qt6-base-dev libexpat1-dev libxml2-dev
+  libsimpleini-dev libicu-dev libcli11-dev qt6-base-dev libxml2-dev
   libass-dev
   # tests and benchmarks, and the source layout check (make format-check)
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang-format-14

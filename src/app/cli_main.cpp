@@ -19,15 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/remembered_fonts.h"
 #include "bluray/bluray_output.h"
 #include "cli_feedback.h"
 #include "job/command_line.h"
 #include "job/conversion_settings.h"
 #include "job/convert_options.h"
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/number_text.h"
 #include "job/user_feedback.h"
 #include "render/font_match.h"
 #include "render/renderer.h"
@@ -382,11 +381,6 @@ int Main(int argc, char** argv) {
 }  // namespace quilldeck
 
 int main(int argc, char** argv) {
-  // Reading fontconfig's configuration costs more than converting a short file; its answers are
-  // remembered for as long as nothing they depend on changes.
-  if (std::string cache_file = quilldeck::DefaultFontMatchCacheFile("quilldeck-cli"); !cache_file.empty()) {
-    quilldeck::SetFontAnswerStore(std::make_unique<quilldeck::RememberedFonts>(std::move(cache_file)));
-  }
   try {
     return quilldeck::Main(argc, argv);
   } catch (const std::exception& e) {

@@ -7,9 +7,9 @@
 
 #include "bluray/bdn_writer.h"
 #include "bluray/pgs_palette.h"
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/number_text.h"
 #include "render/hd_renderer.h"
 #include "render/shared_screen.h"
 

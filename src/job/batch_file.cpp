@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "job/command_line.h"
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/number_text.h"
 
 namespace quilldeck {
 namespace {
@@ -23,26 +24,10 @@ constexpr std::string_view kNoSubtitleMessage = "Load a Srt/Sub/Txt";
 constexpr std::string_view kTooWideMessage = "Please use smaller fonts.";
 constexpr std::string_view kJobAddedMessage = "Job added to Batch file: ";
 
-// The font name and the thirteen numbers, in the order of the parameters.
+// The fifteen parameters, written from the position list the unattended run reads.
 std::vector<std::string> FifteenParameterWords(const ConversionSettings& s) {
-  std::string font = s.FontName;
-  // Blanks separate the parameters; the unattended run turns every "_" back into a blank.
-  std::replace(font.begin(), font.end(), ' ', '_');
-  return {s.SubtitleFileName,
-          std::move(font),
-          IntToText(s.FontCharset),
-          IntToText(s.FontStyle),
-          IntToText(s.FontSize),
-          IntToText(s.Align),
-          IntToText(s.Offset),
-          IntToText(s.OffsetOr),
-          IntToText(s.OutlineWidth),
-          IntToText(s.ColorAntialias.ItemIndex),
-          IntToText(s.ColorOutline.ItemIndex),
-          IntToText(s.ColorText.ItemIndex),
-          IntToText(s.Language),
-          IntToText(s.Fps),
-          s.MethodText()};
+  const auto texts = ParameterTexts(s);
+  return {texts.begin(), texts.end()};
 }
 
 // The same job as `convert` options, for a job that needs more than the fifteen parameters carry.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "job/number_text.h"
+#include "job/decimal_numbers.h"
 
 namespace quilldeck {
 namespace {
@@ -69,6 +69,30 @@ void ApplyFirstPortion(const CommandLineParameters& params, ConversionSettings& 
   settings.SelectFps(Number(params, kFps));
 
   settings.SetMethodFromText(params.At(kMethod), /*any_other_is_safe=*/true);
+}
+
+std::array<std::string, kParameterCount> ParameterTexts(const ConversionSettings& s) {
+  std::array<std::string, kParameterCount> texts;
+  const auto set = [&texts](Position position, std::string text) { texts[position - 1] = std::move(text); };
+  set(kFileName, s.SubtitleFileName);
+  std::string font = s.FontName;
+  // Blanks separate the parameters; the unattended run turns every "_" back into a blank.
+  std::replace(font.begin(), font.end(), ' ', '_');
+  set(kFontName, std::move(font));
+  set(kFontCharset, IntToText(s.FontCharset));
+  set(kFontStyle, IntToText(s.FontStyle));
+  set(kFontSize, IntToText(s.FontSize));
+  set(kAlign, IntToText(s.Align));
+  set(kOffset, IntToText(s.Offset));
+  set(kOffsetOr, IntToText(s.OffsetOr));
+  set(kOutline, IntToText(s.OutlineWidth));
+  set(kColorAntialias, IntToText(s.ColorAntialias.ItemIndex));
+  set(kColorOutline, IntToText(s.ColorOutline.ItemIndex));
+  set(kColorText, IntToText(s.ColorText.ItemIndex));
+  set(kLanguage, IntToText(s.Language));
+  set(kFps, IntToText(s.Fps));
+  set(kMethod, s.MethodText());
+  return texts;
 }
 
 void ApplySecondPortion(const CommandLineParameters& params, ConversionSettings& settings) {

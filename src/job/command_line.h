@@ -37,6 +37,10 @@ std::optional<CommandLineParameters> DecideMode(std::span<const std::string> arg
 // before it stay applied.
 void ApplyFirstPortion(const CommandLineParameters& params, ConversionSettings& settings);
 
+// The fifteen texts that give `settings` back through ApplyFirstPortion and ApplySecondPortion: blanks
+// in the font name written as "_", lists as their indices, the method as its text.
+std::array<std::string, kParameterCount> ParameterTexts(const ConversionSettings& settings);
+
 // Positions 10 to 12: the colour entries. The caller has refilled the colour boxes for the method
 // (RefreshColorBoxes) first, so the indices count in the list that method makes active; an index
 // outside that list keeps the refill's choice. Throws InputError as ApplyFirstPortion.

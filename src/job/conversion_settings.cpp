@@ -1,6 +1,9 @@
 #include "job/conversion_settings.h"
 
+#include <unicode/uloc.h>
+
 #include <algorithm>
+#include <string>
 
 namespace quilldeck {
 namespace {
@@ -74,25 +77,10 @@ std::span<const std::string_view> LanguageList() {
   return kLanguages;
 }
 
-// ISO 639-2's terminology code of each language of the list, in the list's order, as ICU's
-// uloc_getISO3Language gives it ("" where it knows none): a file name's language part is read without
-// loading ICU.
-constexpr std::array<std::string_view, kLanguages.size()> kTerminologyCodes = {
-    "abk", "orm", "aar", "afr", "sqi", "amh", "ara", "hye", "asm", "aym", "aze", "bak", "eus", "ben",
-    "",    "",    "bis", "bre", "bul", "mya", "bel", "khm", "cat", "zho", "cos", "hrv", "ces", "dan",
-    "nld", "eng", "epo", "est", "fao", "fij", "fin", "fra", "fry", "mkd", "glg", "kat", "deu", "ell",
-    "kal", "grn", "guj", "hau", "heb", "hin", "hun", "isl", "ind", "ina", "ile", "ipk", "gle", "ita",
-    "jpn", "jav", "kan", "kas", "kaz", "kin", "kir", "run", "kor", "kur", "lao", "lat", "lav", "lin",
-    "lit", "mlg", "msa", "mal", "mlt", "mri", "mar", "mol", "mon", "nau", "nep", "nor", "oci", "ori",
-    "pus", "fas", "pol", "por", "pan", "que", "roh", "ron", "rus", "smo", "sag", "san", "",    "srp",
-    "srp", "sot", "tsn", "sna", "snd", "sin", "ssw", "slk", "slv", "som", "spa", "sun", "swa", "swe",
-    "tgl", "tgk", "tam", "tat", "tel", "tha", "bod", "tir", "ton", "tso", "tur", "tuk", "twi", "ukr",
-    "urd", "uzb", "vie", "vol", "cym", "wol", "xho", "yid", "yor", "zul",
-};
-
 std::string_view LanguageTerminologyCode(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= kTerminologyCodes.size()) return {};
-  return kTerminologyCodes[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= kLanguages.size()) return {};
+  const std::string code(kLanguages[static_cast<size_t>(index)].substr(0, 2));
+  return uloc_getISO3Language(code.c_str());
 }
 std::span<const std::string_view> AlignList() {
   return kAlign;
@@ -196,17 +184,17 @@ void ConversionSettings::RefreshColorBoxes() {
 void ConversionSettings::ResetToDefaults() {
   SelectFps(kDefaultFps);
   SelectLanguage(kDefaultLanguage);
-  FontName = "Arial";
-  FontSize = 20;
+  FontName = kDefaultFontName;
+  FontSize = kDefaultFontSize;
   FontStyle = 0;
-  FontCharset = 1;
-  SetOffset(30);
-  SetOffsetOr(-4);
-  SelectAlign(0);
-  SelectOutlineWidth(1);
+  FontCharset = kDefaultFontCharset;
+  SetOffset(kDefaultOffset);
+  SetOffsetOr(kDefaultOffsetOr);
+  SelectAlign(kDefaultAlign);
+  SelectOutlineWidth(kDefaultOutlineWidth);
   ImagePALPath.clear();
   ImageNTSCPath.clear();
-  Method = kMethodPcDvd;
+  Method = kDefaultMethod;
   RefreshColorBoxes();
   Forced = false;
   Anamorphic = false;

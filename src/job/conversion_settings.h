@@ -79,23 +79,31 @@ struct ConversionSettings {
   // Field ranges.
   static constexpr int kOffsetMin = -20, kOffsetMax = 520;
   static constexpr int kOffsetOrMin = -14, kOffsetOrMax = 10;
+  // The Defaults button's values (ResetToDefaults); `convert` starts from them as well.
   static constexpr int kDefaultFps = 2, kDefaultLanguage = 41;
+  static constexpr std::string_view kDefaultFontName = "Arial";
+  static constexpr int kDefaultFontSize = 20, kDefaultFontCharset = 1;
+  static constexpr int kDefaultAlign = 0, kDefaultOffset = 30, kDefaultOffsetOr = -4;
+  static constexpr int kDefaultOutlineWidth = 1;  // "3"; a first start has "4" (OutlineWidth below)
+  static constexpr int kDefaultMethod = kMethodPcDvd;
 
   std::string SubtitleFileName;
   int Fps = -1;       // index in FpsList()
   int Language = -1;  // index in LanguageList()
-  std::string FontName = "Arial";
-  int FontStyle = 0;  // sum of FontStyleBits
-  int FontSize = 20;  // points
-  int FontCharset = 1;
-  int Align = 0;  // index in AlignList()
-  int Offset = 30;
-  int OffsetOr = -4;
-  int OutlineWidth = 2;  // index in OutlineWidthList(): "4"
+  std::string FontName{kDefaultFontName};
+  int FontStyle = 0;                // sum of FontStyleBits
+  int FontSize = kDefaultFontSize;  // points
+  int FontCharset = kDefaultFontCharset;
+  int Align = kDefaultAlign;  // index in AlignList()
+  int Offset = kDefaultOffset;
+  int OffsetOr = kDefaultOffsetOr;
+  // Index in OutlineWidthList(): "4", the starting value of a run without a settings file's entry (a
+  // stored OutlineWidth=3, outside the list, keeps it too), where the Defaults button chooses "3".
+  int OutlineWidth = 2;
   ColorBox ColorText{false, 2};
   ColorBox ColorOutline{false, 0};
   ColorBox ColorAntialias{false, 1};
-  int Method = kMethodPcDvd;
+  int Method = kDefaultMethod;
   std::string ImagePALPath;
   std::string ImageNTSCPath;
   // For DVD authors; all off in the window and the batch line unless chosen. Forced: every unit starts

@@ -7,8 +7,8 @@
 #include <map>
 #include <span>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
-#include "job/number_text.h"
 
 namespace quilldeck {
 namespace {

@@ -23,15 +23,16 @@ struct ConvertOptions {
   std::string Fps = "25";
   std::string Lang = "en";  // one code, or one per file ("en,el")
   bool LangGiven = false;   // --lang was written: file names then give no language
-  std::string Font = "Arial";
-  int Size = 20;
+  // The defaults are the window's Defaults button's, but for the method and the wrapping.
+  std::string Font{ConversionSettings::kDefaultFontName};
+  int Size = ConversionSettings::kDefaultFontSize;
   bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
   bool NoWrap = false;  // refuse rows too wide for the frame instead of wrapping them
-  int Charset = 1;
+  int Charset = ConversionSettings::kDefaultFontCharset;
   std::string Align = "center";
-  int Offset = 30;
-  int Overlap = -4;
-  int Outline = 3;
+  int Offset = ConversionSettings::kDefaultOffset;
+  int Overlap = ConversionSettings::kDefaultOffsetOr;
+  int Outline = 2 + ConversionSettings::kDefaultOutlineWidth;  // pixels: the list is "2", "3", "4"
   std::string TextColor, OutlineColor, AntialiasColor;
   // Software players and Matroska read the palette as RGB and ignore the custom colours, so the
   // plain PC palette is what they show right; the window keeps the two-palette method.

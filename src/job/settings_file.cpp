@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <string_view>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/number_text.h"
 
 namespace quilldeck {
 namespace {

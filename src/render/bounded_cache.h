@@ -11,15 +11,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <span>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
-#include "render/hash_slots.h"
-
 namespace quilldeck {
+
+// The hashes the caches are keyed by.
+inline uint64_t HashBytes(std::string_view bytes, uint64_t seed = 0) {
+  return std::hash<std::string_view>{}(bytes) ^ (seed * 0x9E3779B97F4A7C15u);
+}
+inline uint64_t HashCodePoints(std::span<const uint32_t> text, uint64_t seed) {
+  return HashBytes({reinterpret_cast<const char*>(text.data()), text.size_bytes()}, seed);
+}
 
 template <class Entry>
 class BoundedCache {
@@ -33,7 +42,10 @@ class BoundedCache {
   // The entry with this hash for which same(entry) holds, or null.
   template <class Same>
   Entry* Find(uint64_t hash, Same&& same) const {
-    return index_.Find(hash, same);
+    for (auto [at, end] = index_.equal_range(hash); at != end; ++at) {
+      if (same(*at->second)) return at->second;
+    }
+    return nullptr;
   }
 
   // Adds an entry that Find did not find. Its arrays may already be in Memory().
@@ -41,7 +53,7 @@ class BoundedCache {
     Entry* added = std::construct_at(static_cast<Entry*>(memory_.allocate(sizeof(Entry), alignof(Entry))),
                                      std::move(entry));
     if constexpr (!std::is_trivially_destructible_v<Entry>) destroy_.push_back(added);
-    index_.Insert(hash, added);
+    index_.emplace(hash, added);
     return added;
   }
 
@@ -55,20 +67,20 @@ class BoundedCache {
     return {static_cast<const T*>(copy), items.size()};
   }
 
-  bool Full() const { return index_.Size() >= max_entries_; }
-  size_t Size() const { return index_.Size(); }
+  bool Full() const { return index_.size() >= max_entries_; }
+  size_t Size() const { return index_.size(); }
 
   void Clear() {
     for (Entry* entry : destroy_) std::destroy_at(entry);
     destroy_.clear();
-    index_.Clear();
+    index_.clear();
     memory_.release();
   }
 
  private:
   size_t max_entries_;
   std::pmr::monotonic_buffer_resource memory_;
-  HashSlots<Entry> index_;
+  std::unordered_multimap<uint64_t, Entry*> index_;
   std::vector<Entry*> destroy_;  // entries whose destructor must run on Clear
 };
 

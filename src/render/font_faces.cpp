@@ -99,15 +99,8 @@ const FontFaces::OpenFace& FontFaces::Open(const std::string& file, int index) {
 FaceSetup FontFaces::Select(const FontSpec& spec) {
   const bool bold = (spec.Style & kStyleBold) != 0;
   const bool italic = (spec.Style & kStyleItalic) != 0;
-  FontMatch match = MatchFont(spec.Name, bold, italic, spec.Charset);
-  const OpenFace* open = nullptr;
-  try {
-    open = &Open(match.File, match.FaceIndex);
-  } catch (const Error&) {
-    if (!match.Remembered) throw;
-    match = MatchFont(spec.Name, bold, italic, spec.Charset, FontMatchSource::kFontconfigOnly);
-    open = &Open(match.File, match.FaceIndex);
-  }
+  const FontMatch match = MatchFont(spec.Name, bold, italic, spec.Charset);
+  const OpenFace* open = &Open(match.File, match.FaceIndex);
   FT_Face face = open->Face.get();
 
   FaceSetup setup;

@@ -58,8 +58,7 @@ class FontFaces {
   FontFaces();
   ~FontFaces();
 
-  // The face fontconfig chose for `spec`, opened (or found open) and sized. A remembered choice whose
-  // file cannot be read any more is not an answer: fontconfig is asked again. Throws Error when no face
+  // The face fontconfig chose for `spec`, opened (or found open) and sized. Throws Error when no face
   // can be opened or sized.
   FaceSetup Select(const FontSpec& spec);
 

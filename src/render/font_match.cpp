@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "job/errors.h"
@@ -41,26 +40,14 @@ struct PatternDeleter {
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 // The command-line program converts several files at once, each thread with its own engine; they share
-// fontconfig's one current configuration, which is loaded lazily on first use, and the remembered
-// answers. Matching is rare (once per font change), so one lock costs nothing and keeps that first load
-// single.
-struct MatchState {
-  std::mutex Mutex;
-  std::unique_ptr<FontAnswerStore> Store;
-};
-
-MatchState& State() {
-  static MatchState state;
-  return state;
+// fontconfig's one current configuration, which is loaded lazily on first use. Matching is rare (once
+// per font change), so one lock costs nothing and keeps that first load single.
+std::mutex& MatchMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 }  // namespace
-
-void SetFontAnswerStore(std::unique_ptr<FontAnswerStore> store) {
-  MatchState& state = State();
-  std::lock_guard lock(state.Mutex);
-  state.Store = std::move(store);
-}
 
 const char* CharsetLanguage(int charset) {
   for (const auto& entry : kCharsetLanguages) {
@@ -69,25 +56,8 @@ const char* CharsetLanguage(int charset) {
   return "";
 }
 
-FontMatch MatchFont(const std::string& family, bool bold, bool italic, int charset, FontMatchSource source) {
-  MatchState& state = State();
-  std::lock_guard lock(state.Mutex);
-  const FontQuery query{family, bold, italic, CharsetLanguage(charset)};
-  // The remembered answers only save time: whatever goes wrong with them, fontconfig answers.
-  if (state.Store && source == FontMatchSource::kAny) {
-    try {
-      if (std::optional<FontAnswer> answer = state.Store->Find(query)) {
-        FontMatch found;
-        found.File = std::move(answer->File);
-        found.FaceIndex = answer->FaceIndex;
-        found.Family = std::move(answer->Family);
-        found.Remembered = true;
-        return found;
-      }
-    } catch (const std::exception&) {
-    }
-  }
-
+FontMatch MatchFont(const std::string& family, bool bold, bool italic, int charset) {
+  std::lock_guard lock(MatchMutex());
   PatternPtr pattern(FcPatternCreate());
   if (!pattern) throw Error("Out of memory while choosing a font");
   if (!family.empty()) {
@@ -115,12 +85,6 @@ FontMatch MatchFont(const std::string& family, bool bold, bool italic, int chars
   FcChar8* found_family = nullptr;
   if (FcPatternGetString(match.get(), FC_FAMILY, 0, &found_family) == FcResultMatch && found_family) {
     found.Family = reinterpret_cast<const char*>(found_family);
-  }
-  if (state.Store) {
-    try {
-      state.Store->Remember(query, {found.File, found.FaceIndex, found.Family});
-    } catch (const std::exception&) {
-    }
   }
   return found;
 }

@@ -28,7 +28,7 @@ uint64_t GlyphCache::Key::Hash() const {
   uint64_t h = FaceId;
   h = h * 1000003u + static_cast<uint64_t>(EmPixels);
   h = h * 4u + (Bold ? 2u : 0u) + (Italic ? 1u : 0u);
-  return MixHash(h * 1000003u + GlyphId);
+  return h * 1000003u + GlyphId;
 }
 
 GlyphCache::GlyphCache() : glyphs_(kMaxCachedGlyphs, kGlyphBlockBytes) {}
@@ -41,14 +41,10 @@ void GlyphCache::SetFace(const FaceSetup& face) {
   face_ = face.Face;
   embolden_ = face.Embolden;
   face_key_ = KeyOf(face);
-  recent_.fill({});
 }
 
 const GlyphBitmap* GlyphCache::Get(uint32_t glyph_id) {
-  Recent& recent = recent_[glyph_id % recent_.size()];
-  if (recent.Glyph != nullptr && recent.GlyphId == glyph_id) return recent.Glyph;
-  recent = {glyph_id, Get(face_key_, face_, embolden_, glyph_id)};
-  return recent.Glyph;
+  return Get(face_key_, face_, embolden_, glyph_id);
 }
 
 const GlyphBitmap* GlyphCache::Get(const FaceSetup& face, uint32_t glyph_id) {

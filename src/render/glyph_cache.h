@@ -4,7 +4,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,10 +44,7 @@ class GlyphCache {
 
   // True when the cache has reached its bound; its owner clears it before the next row is shaped.
   bool Full() const { return glyphs_.Full(); }
-  void Clear() {
-    glyphs_.Clear();
-    recent_.fill({});
-  }
+  void Clear() { glyphs_.Clear(); }
 
  private:
   struct Key {
@@ -74,14 +70,6 @@ class GlyphCache {
   FT_Face face_ = nullptr;
   FT_Pos embolden_ = 0;
   Key face_key_;
-  // The glyphs of the face set last found most recently, by the low bits of their id: a row looks up each
-  // of its glyphs, and this spares most of them the hash look-up (9 million instructions of the benchmark
-  // film's 557 million). Emptied with the face and with the cache.
-  struct Recent {
-    uint32_t GlyphId = 0;
-    const GlyphBitmap* Glyph = nullptr;
-  };
-  std::array<Recent, 256> recent_{};
   // Working storage of Render.
   std::vector<uint8_t> bits_;
   std::vector<uint64_t> row_words_;

@@ -4,7 +4,11 @@
 #include <limits>
 #include <memory>
 
-#include "job/icu_library.h"
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include "job/text_helpers.h"
 #include "job/utf8.h"
 
 namespace quilldeck {
@@ -14,16 +18,12 @@ namespace {
 // See BalancedRowStarts.
 constexpr int kBottomHeavyShare = 8;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 
 // Characters of scripts that put no spaces between words: a break between two characters is allowed
 // where one of them is of this kind and ICU's line breaker agrees.
-bool BreaksBetweenCharacters(const IcuLibrary& icu, uint32_t c) {
-  switch (icu.u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK)) {
+bool BreaksBetweenCharacters(uint32_t c) {
+  switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK)) {
     case U_LB_IDEOGRAPHIC:
     case U_LB_CONDITIONAL_JAPANESE_STARTER:
     case U_LB_COMPLEX_CONTEXT:  // Thai, Lao, Khmer, Myanmar: ICU finds the words by dictionary
@@ -36,14 +36,13 @@ bool BreaksBetweenCharacters(const IcuLibrary& icu, uint32_t c) {
 }  // namespace
 
 struct LineBreaker::Iterator {
-  const IcuLibrary* Icu = nullptr;
   UBreakIterator* Breaker = nullptr;
 };
 
 LineBreaker::LineBreaker() = default;
 
 LineBreaker::~LineBreaker() {
-  if (iterator_ && iterator_->Breaker != nullptr) iterator_->Icu->ubrk_close(iterator_->Breaker);
+  if (iterator_ && iterator_->Breaker != nullptr) ubrk_close(iterator_->Breaker);
 }
 
 namespace {
@@ -51,29 +50,26 @@ namespace {
 // Offsets (after 0) where a row may break between characters without a blank.
 std::vector<size_t> BreaksWithoutBlank(std::string_view text, LineBreaker& line_breaker) {
   std::vector<size_t> breaks;
-  const IcuLibrary* icu = Icu();
-  if (icu == nullptr) return breaks;
-  UBreakIterator* breaker = line_breaker.Open(*icu);
+  UBreakIterator* breaker = line_breaker.Open();
   if (breaker == nullptr) return breaks;
   UErrorCode status = U_ZERO_ERROR;
-  UText* utext = icu->utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
   if (U_FAILURE(status)) return breaks;
-  icu->ubrk_setUText(breaker, utext, &status);
+  ubrk_setUText(breaker, utext, &status);
   if (U_SUCCESS(status)) {
-    for (int32_t at = icu->ubrk_next(breaker); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
-         at = icu->ubrk_next(breaker)) {
+    for (int32_t at = ubrk_next(breaker); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
+         at = ubrk_next(breaker)) {
       const auto pos = static_cast<size_t>(at);
       if (IsBlank(text[pos - 1])) continue;  // a break after blanks is a break at a space anyway
       size_t i = pos;
       const uint32_t before = PreviousCodePoint(text, i);
       i = pos;
       const uint32_t after = NextCodePoint(text, i);
-      if (BreaksBetweenCharacters(*icu, before) || BreaksBetweenCharacters(*icu, after))
-        breaks.push_back(pos);
+      if (BreaksBetweenCharacters(before) || BreaksBetweenCharacters(after)) breaks.push_back(pos);
     }
   }
   // The iterator works on its own shallow copy of the UText; it is given new text before its next use.
-  icu->utext_close(utext);
+  utext_close(utext);
   return breaks;
 }
 
@@ -124,12 +120,12 @@ int FillRows(std::span<const int> words, std::span<const int> gaps, int cap, boo
 
 }  // namespace
 
-UBreakIterator* LineBreaker::Open(const IcuLibrary& icu) {
+UBreakIterator* LineBreaker::Open() {
   if (!iterator_) {
     iterator_ = std::make_unique<Iterator>();
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* breaker = icu.ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
-    *iterator_ = {&icu, U_SUCCESS(status) ? breaker : nullptr};
+    UBreakIterator* breaker = ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+    iterator_->Breaker = U_SUCCESS(status) ? breaker : nullptr;
   }
   return iterator_->Breaker;
 }
@@ -165,35 +161,25 @@ std::vector<size_t> NoBreakSpaces(std::string_view text) {
 
 std::vector<size_t> GraphemeBoundaries(std::string_view text) {
   std::vector<size_t> bounds;
-  const IcuLibrary* icu = Icu();
   // Opened for the call: only a word wider than the frame is broken inside, which is rare.
   UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator* breaker = icu != nullptr ? icu->ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status) : nullptr;
-  if (breaker != nullptr && U_FAILURE(status)) {
-    icu->ubrk_close(breaker);
-    breaker = nullptr;
-  }
-  const auto close_breaker = [&] {
-    if (breaker != nullptr) icu->ubrk_close(breaker);
-  };
-  status = U_ZERO_ERROR;
-  UText* utext = breaker != nullptr
-                     ? icu->utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status)
+  std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaker(
+      ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
+  UText* utext = U_SUCCESS(status) && breaker
+                     ? utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status)
                      : nullptr;
   if (utext != nullptr && U_SUCCESS(status)) {
-    icu->ubrk_setUText(breaker, utext, &status);
+    ubrk_setUText(breaker.get(), utext, &status);
     if (U_SUCCESS(status)) {
-      for (int32_t at = icu->ubrk_next(breaker); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
-           at = icu->ubrk_next(breaker))
+      for (int32_t at = ubrk_next(breaker.get()); at != UBRK_DONE && at < static_cast<int32_t>(text.size());
+           at = ubrk_next(breaker.get()))
         bounds.push_back(static_cast<size_t>(at));
     }
-    icu->utext_close(utext);
-    close_breaker();
+    utext_close(utext);
     return bounds;
   }
-  if (utext != nullptr) icu->utext_close(utext);
-  close_breaker();
-  // Without ICU: between code points, which splits no UTF-8 sequence.
+  if (utext != nullptr) utext_close(utext);
+  // Without a breaker: between code points, which splits no UTF-8 sequence.
   for (size_t at = 0; at < text.size();) {
     NextCodePoint(text, at);
     if (at < text.size()) bounds.push_back(at);

@@ -11,7 +11,6 @@ struct UBreakIterator;
 
 namespace quilldeck {
 
-struct IcuLibrary;
 
 // ICU's line breaker, opened on first use and kept for the rows after it (it is costly to open).
 class LineBreaker {
@@ -22,7 +21,7 @@ class LineBreaker {
   LineBreaker& operator=(const LineBreaker&) = delete;
 
   // The breaker; null when ICU cannot open one (rows then break at blanks only).
-  UBreakIterator* Open(const IcuLibrary& icu);
+  UBreakIterator* Open();
 
  private:
   struct Iterator;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "render/font_faces.h"
-#include "render/word_shaping.h"
+#include "render/words_shape_alone.h"
 
 namespace quilldeck {
 namespace {

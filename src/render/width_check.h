@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "job/conversion_settings.h"
-#include "job/job_flags.h"
+#include "job/run_flags.h"
 #include "job/user_feedback.h"
 #include "render/renderer.h"
 #include "render/text_engine.h"

@@ -86,23 +86,6 @@ size_t TimeLength(std::string_view text) {
 
 }  // namespace
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool IsBlankLine(std::string_view line) {
-  return Trim(line).empty();
-}
-
 bool IsNumberLine(std::string_view line) {
   line = Trim(line);
   return !line.empty() && std::all_of(line.begin(), line.end(), IsDigit);

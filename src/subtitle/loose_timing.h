@@ -7,12 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "job/text_helpers.h"
+
 namespace quilldeck {
 
-bool IsDigit(char c);
-bool IsBlank(char c);  // a space or a tab
-std::string_view Trim(std::string_view text);
-bool IsBlankLine(std::string_view line);
 bool IsNumberLine(std::string_view line);
 // `prefix` in upper case; `text` in any case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
-#include "job/number_text.h"
 #include "subtitle/readers.h"
 #include "subtitle/subtitle.h"
 #include "subtitle/text_lines.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
-#include "job/number_text.h"
 #include "subtitle/readers.h"
 #include "subtitle/text_lines.h"
 
@@ -97,12 +97,6 @@ std::string TSubtitle::MsToTimestamp(double ms) {
   rest -= seconds * kMsPerSecond;
   return PadLeft(WholeNumberText(hours), 2) + ":" + PadLeft(WholeNumberText(minutes), 2) + ":" +
          PadLeft(WholeNumberText(seconds), 2) + ":" + PadLeft(WholeNumberText(std::trunc(rest)), 3);
-}
-
-std::string TSubtitle::RemoveTags(std::string_view text) {
-  std::string result(text);
-  RemoveTagsInPlace(result);
-  return result;
 }
 
 void TSubtitle::RemoveTagsInPlace(std::string& text) {

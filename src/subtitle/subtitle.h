@@ -92,9 +92,8 @@ class TSubtitle {
 
   // hh:mm:ss:mmm by truncating division; hours may have more than two digits.
   static std::string MsToTimestamp(double ms);
-  // The first occurrence of each of the twelve tags <u> <b> <i> <U> <B> <I> and their closing forms.
-  static std::string RemoveTags(std::string_view text);
-  // The same on the caller's own text, without a copy.
+  // Removes the first occurrence of each of the twelve tags <u> <b> <i> <U> <B> <I> and their closing
+  // forms from `text`.
   static void RemoveTagsInPlace(std::string& text);
   static bool HasUtf8Bom(const std::string& file_name);
 

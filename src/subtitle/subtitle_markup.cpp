@@ -1,9 +1,11 @@
 #include "subtitle/subtitle_markup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "job/conversion_settings.h"
+#include "job/text_helpers.h"
 
 namespace quilldeck {
 namespace {
@@ -20,12 +22,6 @@ enum StyleSlot { kBold, kItalic, kUnderline, kStrike, kNoSlot };
 
 bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
 }
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -104,15 +100,6 @@ TagMeaning MeaningOf(std::string_view name) {
   return {};
 }
 
-// Bytes that may start markup, as tables: a plain row is then found at a glance per byte.
-constexpr std::array<bool, 256> MarkupStartTable(std::string_view starts) {
-  std::array<bool, 256> table{};
-  for (const char c : starts) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kMarkupStart = MarkupStartTable("<&{\\");
-constexpr std::array<bool, 256> kWebVttMarkupStart = MarkupStartTable("<&");
-
 class MarkupParser {
  public:
   MarkupParser(MarkupDialect dialect, size_t rows) : dialect_(dialect) { block_.Rows.reserve(rows); }
@@ -167,11 +154,7 @@ class MarkupParser {
  private:
   bool IsPlain(std::string_view row) const {
     if (dialect_ == MarkupDialect::kFrame && !row.empty() && row[0] == '/') return false;
-    const auto& table = dialect_ == MarkupDialect::kWebVtt ? kWebVttMarkupStart : kMarkupStart;
-    for (const char c : row) {
-      if (table[static_cast<unsigned char>(c)]) return false;
-    }
-    return true;
+    return std::ranges::none_of(row, [this](char c) { return MayStartMarkup(c); });
   }
 
   bool MayStartMarkup(char c) const {

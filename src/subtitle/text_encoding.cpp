@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
 #include "job/errors.h"
-#include "job/icu_library.h"
+#include "job/utf8.h"
 #include "subtitle/text_lines.h"
 
 namespace quilldeck {
@@ -67,20 +69,11 @@ std::string_view WidenedCodePage(std::string_view name) {
   return name;
 }
 
-// ICU, loaded now if it was not yet; an InputError saying what is missing when it cannot be.
-const IcuLibrary& RequireIcu() {
-  const IcuLibrary* icu = Icu();
-  if (icu == nullptr) throw InputError(IcuLoadError());
-  return *icu;
-}
-
 struct DetectorCloser {
-  const IcuLibrary* icu;
-  void operator()(UCharsetDetector* detector) const { icu->ucsdet_close(detector); }
+  void operator()(UCharsetDetector* detector) const { ucsdet_close(detector); }
 };
 struct ConverterCloser {
-  const IcuLibrary* icu;
-  void operator()(UConverter* converter) const { icu->ucnv_close(converter); }
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
 // A detector's answer that can be a subtitle file's encoding: not a UTF form (a file in one has a mark
@@ -91,14 +84,13 @@ bool IsUsableDetection(std::string_view name) {
 }
 
 std::string Detect(std::string_view bytes, std::string_view language) {
-  const IcuLibrary& icu = RequireIcu();
   UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UCharsetDetector, DetectorCloser> detector(icu.ucsdet_open(&status), {&icu});
+  const std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
   if (U_FAILURE(status)) return std::string(UsualCodePage(language));
   const std::string_view sample = bytes.substr(0, kDetectorSample);
-  icu.ucsdet_setText(detector.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
+  ucsdet_setText(detector.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
   int32_t count = 0;
-  const UCharsetMatch** matches = icu.ucsdet_detectAll(detector.get(), &count, &status);
+  const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
   if (U_FAILURE(status)) return std::string(UsualCodePage(language));
   // The matches come best first; the first usable one wins unless a match of the hinted language is
   // nearly as good.
@@ -106,8 +98,8 @@ std::string Detect(std::string_view bytes, std::string_view language) {
   int32_t best = 0;
   for (int32_t i = 0; i < count; ++i) {
     UErrorCode match_status = U_ZERO_ERROR;
-    const char* name = icu.ucsdet_getName(matches[i], &match_status);
-    const int32_t confidence = icu.ucsdet_getConfidence(matches[i], &match_status);
+    const char* name = ucsdet_getName(matches[i], &match_status);
+    const int32_t confidence = ucsdet_getConfidence(matches[i], &match_status);
     if (U_FAILURE(match_status) || name == nullptr || !IsUsableDetection(name)) continue;
     if (chosen == nullptr) {
       chosen = name;
@@ -115,7 +107,7 @@ std::string Detect(std::string_view bytes, std::string_view language) {
       if (language.empty()) break;
     }
     if (confidence + kHintMargin < best) break;
-    const char* match_language = icu.ucsdet_getLanguage(matches[i], &match_status);
+    const char* match_language = ucsdet_getLanguage(matches[i], &match_status);
     if (U_SUCCESS(match_status) && match_language != nullptr && language == match_language) {
       chosen = name;
       break;
@@ -127,11 +119,10 @@ std::string Detect(std::string_view bytes, std::string_view language) {
 }
 
 std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
-  const IcuLibrary& icu = RequireIcu();
   UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UConverter, ConverterCloser> from(icu.ucnv_open(encoding.c_str(), &status), {&icu});
+  const std::unique_ptr<UConverter, ConverterCloser> from(ucnv_open(encoding.c_str(), &status));
   if (U_FAILURE(status)) throw InputError("\"" + encoding + "\" is not a known encoding");
-  const std::unique_ptr<UConverter, ConverterCloser> to(icu.ucnv_open("UTF-8", &status), {&icu});
+  const std::unique_ptr<UConverter, ConverterCloser> to(ucnv_open("UTF-8", &status));
   if (U_FAILURE(status)) throw InputError("the UTF-8 converter is missing");
   // Three bytes of UTF-8 per input byte hold the text of every common encoding; a converter that needs
   // more gets more.
@@ -141,10 +132,10 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
     char* target = out.data();
     const char* source = bytes.data();
     status = U_ZERO_ERROR;
-    icu.ucnv_resetToUnicode(from.get());
-    icu.ucnv_resetFromUnicode(to.get());
-    icu.ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
-                       bytes.data() + bytes.size(), nullptr, nullptr, nullptr, nullptr, true, true, &status);
+    ucnv_resetToUnicode(from.get());
+    ucnv_resetFromUnicode(to.get());
+    ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
+                   bytes.data() + bytes.size(), nullptr, nullptr, nullptr, nullptr, true, true, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(status)) throw InputError("the text cannot be read as " + encoding);
     out.resize(static_cast<size_t>(target - out.data()));
@@ -153,33 +144,6 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
   // A mark the caller's encoding did not expect comes out as U+FEFF at the front.
   if (out.starts_with(kUtf8Bom)) out.erase(0, kUtf8Bom.size());
   return out;
-}
-
-// Valid UTF-8, checked run by run: every multi-byte sequence lies within one run of bytes from 80 on,
-// and the ASCII between the runs, most of a subtitle file, is passed over eight bytes at a time.
-bool IsMostlyAsciiValidUtf8(std::string_view bytes) {
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-  const auto high = [&](size_t at) { return static_cast<unsigned char>(bytes[at]) >= 0x80; };
-  size_t i = 0;
-  while (i < bytes.size()) {
-    uint64_t word;
-    if (i + sizeof word <= bytes.size()) {
-      std::memcpy(&word, bytes.data() + i, sizeof word);
-      if ((word & kHighBits) == 0) {
-        i += sizeof word;
-        continue;
-      }
-    }
-    if (!high(i)) {
-      ++i;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < bytes.size() && high(end)) ++end;
-    if (!IsValidUtf8(bytes.substr(i, end - i))) return false;
-    i = end;
-  }
-  return true;
 }
 
 // UTF-16 without a mark shows as zero bytes in every other place of mostly-Latin text (digits, arrows
@@ -228,10 +192,9 @@ std::string_view Iso2022Form(std::string_view bytes) {
 }  // namespace
 
 bool IsKnownEncoding(std::string_view encoding) {
-  const IcuLibrary& icu = RequireIcu();
   UErrorCode status = U_ZERO_ERROR;
   const std::unique_ptr<UConverter, ConverterCloser> converter(
-      icu.ucnv_open(std::string(encoding).c_str(), &status), {&icu});
+      ucnv_open(std::string(encoding).c_str(), &status));
   return U_SUCCESS(status);
 }
 
@@ -265,7 +228,7 @@ DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encodin
     result.Utf8 = ConvertToUtf8(bytes, result.Encoding);
     return result;
   }
-  if (IsMostlyAsciiValidUtf8(bytes)) {
+  if (IsValidUtf8(bytes)) {
     result.Encoding = "UTF-8";
     if (owner != nullptr && owner->data() == bytes.data() && owner->size() == bytes.size()) {
       result.Utf8 = std::move(*owner);

@@ -1,6 +1,5 @@
 // Turning a subtitle file's bytes into UTF-8: a byte-order mark decides first, then valid UTF-8 is taken
 // as it is, and anything else goes to ICU's charset detector, with the subtitle's language as a hint.
-// Only that last part and the conversions need ICU, which is loaded then (job/icu_library.h).
 #pragma once
 
 #include <string>
@@ -17,13 +16,13 @@ struct DecodedText {
 // Decodes `bytes`. A non-empty `encoding` overrides everything else (a byte-order mark is dropped);
 // `language` is a two-letter code ("ru", "zh", "" when unknown) that breaks near ties of the detector and
 // picks the usual code page when the detector has nothing better. Bytes that do not fit the encoding
-// become U+FFFD. Throws InputError when `encoding` is not a name ICU knows, or when the bytes need ICU and
-// it cannot be loaded. `owner`, when given, is the string that holds `bytes` and that the caller gives
-// up: text already in UTF-8 is taken from it without a copy.
+// become U+FFFD. Throws InputError when `encoding` is not a name ICU knows. `owner`, when given, is the
+// string that holds `bytes` and that the caller gives up: text already in UTF-8 is taken from it without a
+// copy.
 DecodedText DecodeSubtitleBytes(std::string_view bytes, std::string_view encoding, std::string_view language,
                                 std::string* owner = nullptr);
 
-// True when ICU has a converter for `encoding`. Throws InputError when ICU cannot be loaded.
+// True when ICU has a converter for `encoding`.
 bool IsKnownEncoding(std::string_view encoding);
 
 }  // namespace quilldeck

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
-#include "job/number_text.h"
 
 namespace quilldeck {
 namespace {

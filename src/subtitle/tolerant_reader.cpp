@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/number_text.h"
 #include "subtitle/cue_sink.h"
 #include "subtitle/form_readers.h"
 #include "subtitle/loose_timing.h"

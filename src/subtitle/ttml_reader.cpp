@@ -4,7 +4,7 @@
 #include <string>
 
 #include "job/conversion_settings.h"
-#include "job/number_text.h"
+#include "job/decimal_numbers.h"
 #include "subtitle/form_readers.h"
 #include "subtitle/loose_timing.h"
 #include "subtitle/markup_document.h"

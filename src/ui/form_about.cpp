@@ -7,7 +7,7 @@
 
 #include "ui/clickable_label.h"
 #include "ui/visit_url.h"
-#include "ui/web_links.h"
+#include "ui/web_addresses.h"
 #include "ui/window_pictures.h"
 
 namespace quilldeck::ui {

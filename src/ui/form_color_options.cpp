@@ -12,7 +12,7 @@
 
 #include "job/conversion_settings.h"
 #include "ui/visit_url.h"
-#include "ui/web_links.h"
+#include "ui/web_addresses.h"
 #include "ui/window_pictures.h"
 
 namespace quilldeck::ui {

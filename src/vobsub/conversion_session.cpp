@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "job/convert_options.h"
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/number_text.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/shared_screen.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "job/conversion_settings.h"
-#include "job/job_flags.h"
+#include "job/run_flags.h"
 #include "job/user_feedback.h"
 #include "render/line_layers.h"
 #include "render/line_picture.h"

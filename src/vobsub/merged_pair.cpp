@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
-#include "job/number_text.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/convertible_check.h"
 #include "vobsub/help_text.h"

@@ -182,36 +182,6 @@ TEST_F(CliTest, ParallelJobsWriteTheSameBytesAsOneJob) {
   }
 }
 
-// The font choice is remembered in the cache folder, and a later run that takes it from there writes
-// the same bytes. A cache folder that cannot be made changes nothing but the time.
-TEST_F(CliTest, RememberedFontChoiceWritesTheSameBytes) {
-  WriteFile(dir_ / "a.srt", kThreeLines);
-  WriteFile(dir_ / "not-a-folder", "x");
-  const fs::path cache = dir_ / "cache";
-  const fs::path remembered = cache / "quilldeck" / "quilldeck-cli.fonts";
-  const auto convert = [&](const fs::path& cache_home, const std::string& out) {
-    fs::create_directories(dir_ / out);
-    const std::string line = "env XDG_CACHE_HOME=" + Quote(cache_home.string()) + " " +
-                             Cli({"convert", "-j", "1", "--output-dir", out, "a.srt"});
-    return RunShell(line, dir_);
-  };
-  const Result first = convert(cache, "first");
-  ASSERT_EQ(first.exit_code, 0) << first.err;
-  const std::string kept = ReadFile(remembered);
-  EXPECT_NE(kept.find("\nmatch\tArial\t0\t0\t\t"), std::string::npos) << kept;
-
-  const Result second = convert(cache, "second");
-  ASSERT_EQ(second.exit_code, 0) << second.err;
-  EXPECT_EQ(ReadFile(remembered), kept);
-  const Result third = convert(dir_ / "not-a-folder", "third");
-  ASSERT_EQ(third.exit_code, 0) << third.err;
-  EXPECT_EQ(third.err, first.err);
-  for (const char* name : {"a.idx", "a.sub"}) {
-    EXPECT_EQ(ReadFile(dir_ / "second" / name), ReadFile(dir_ / "first" / name)) << name;
-    EXPECT_EQ(ReadFile(dir_ / "third" / name), ReadFile(dir_ / "first" / name)) << name;
-  }
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -2,9 +2,9 @@
 # Installs the build into a scratch prefix and checks the tree file by file: the programs, the manual
 # pages (rendered without warnings), the shell completion (loaded and asked), the menu entry and the
 # AppStream file (each through its own validator).
-#   check_install_tree.sh BUILD_DIR SCRATCH_DIR GUI(ON|OFF) STATIC_CXX_RUNTIME(ON|OFF)
+#   check_install_tree.sh BUILD_DIR SCRATCH_DIR GUI(ON|OFF)
 set -uo pipefail
-build=$1 scratch=$2 gui=$3 static_runtime=$4
+build=$1 scratch=$2 gui=$3
 prefix=$scratch/prefix
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -37,13 +37,10 @@ done
 version=$("$prefix/bin/quilldeck-cli" --version)
 [[ $version == "quilldeck-cli "[0-9]* ]] || fail "quilldeck-cli --version said '$version'"
 libraries=$(ldd "$prefix/bin/quilldeck-cli")
-if [[ $static_runtime == OFF ]]; then
-  [[ $libraries == *libstdc++* ]] || fail "quilldeck-cli is not linked to the shared C++ runtime"
-fi
-# The program opens ICU's converters and breaker itself when a run needs them. Debian's libxml2 (for
-# SAMI and TTML) links ICU's common library, so only the program's own needs are checked.
-needed=$(objdump -p "$prefix/bin/quilldeck-cli" | grep NEEDED)
-[[ $needed != *libicu* ]] || fail "quilldeck-cli is linked to ICU: $needed"
+# Linked as Debian's own programs are: the shared C++ runtime and ICU found by the dynamic loader.
+for library in libstdc++ libicuuc; do
+  [[ $libraries == *"$library"* ]] || fail "quilldeck-cli is not linked to $library: $libraries"
+done
 
 if command -v man >/dev/null; then
   for page in "$prefix"/share/man/man1/*.1; do

@@ -120,6 +120,52 @@ TEST(CommandLineApply, DefaultsWordsGiveTheDefaults) {
   EXPECT_EQ(s.Method, kMethodPcDvd);
 }
 
+// The batch line's words are read back by the unattended run into the settings they were made from,
+// each field at its own position.
+TEST(CommandLineApply, ParameterTextsGiveTheSettingsBack) {
+  ConversionSettings made;
+  made.ResetToDefaults();
+  made.SubtitleFileName = "/films/my film.srt";
+  made.FontName = "Times New Roman";
+  made.FontCharset = 204;
+  made.FontStyle = kStyleBold | kStyleStrikeOut;
+  made.FontSize = 27;
+  made.SelectAlign(2);
+  made.SetOffset(-7);
+  made.SetOffsetOr(5);
+  made.SelectOutlineWidth(0);
+  made.SelectLanguage(29);
+  made.SelectFps(4);
+  made.Method = kMethodPcDvdSafe;
+  made.RefreshColorBoxes();
+  made.SelectColorAntialias(3);
+  made.SelectColorOutline(4);
+  made.SelectColorText(5);
+
+  const auto texts = ParameterTexts(made);
+  const auto params = DecideMode(std::vector<std::string>(texts.begin(), texts.end()));
+  ASSERT_TRUE(params.has_value());
+  ConversionSettings read;
+  ApplyFirstPortion(*params, read);
+  read.RefreshColorBoxes();
+  ApplySecondPortion(*params, read);
+  EXPECT_EQ(read.SubtitleFileName, made.SubtitleFileName);
+  EXPECT_EQ(read.FontName, made.FontName);
+  EXPECT_EQ(read.FontCharset, made.FontCharset);
+  EXPECT_EQ(read.FontStyle, made.FontStyle);
+  EXPECT_EQ(read.FontSize, made.FontSize);
+  EXPECT_EQ(read.Align, made.Align);
+  EXPECT_EQ(read.Offset, made.Offset);
+  EXPECT_EQ(read.OffsetOr, made.OffsetOr);
+  EXPECT_EQ(read.OutlineWidth, made.OutlineWidth);
+  EXPECT_EQ(read.Language, made.Language);
+  EXPECT_EQ(read.Fps, made.Fps);
+  EXPECT_EQ(read.Method, made.Method);
+  EXPECT_EQ(read.ColorAntialias.ItemIndex, 3);
+  EXPECT_EQ(read.ColorOutline.ItemIndex, 4);
+  EXPECT_EQ(read.ColorText.ItemIndex, 5);
+}
+
 TEST(CommandLineApply, ColoursCountInTheListOfTheMethod) {
   struct Case {
     const char* method;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "job/errors.h"
-#include "job/job_flags.h"
+#include "job/run_flags.h"
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/width_check.h"

@@ -47,5 +47,26 @@ TEST(BoundedCache, KeepsEntriesInPlaceUntilClearedAtTheBound) {
   EXPECT_EQ(alive.use_count(), 2);
 }
 
+// Entries whose hashes are equal are told apart by the equality test, and texts that differ in one byte
+// or in their length only, or equal texts with other seeds, hash apart.
+TEST(BoundedCache, EqualHashesAndNearKeys) {
+  BoundedCache<Entry> cache(/*max_entries=*/8, /*first_block_bytes=*/64);
+  const uint64_t same_hash = 42;
+  for (const char* key : {"a", "b", "c"}) cache.Insert(same_hash, Entry{key, {}, nullptr});
+  for (const char* key : {"a", "b", "c"}) {
+    const Entry* found = cache.Find(same_hash, [&](const Entry& e) { return e.Key == key; });
+    ASSERT_NE(found, nullptr) << key;
+    EXPECT_EQ(found->Key, key);
+  }
+  EXPECT_EQ(cache.Find(same_hash, [](const Entry& e) { return e.Key == "d"; }), nullptr);
+
+  const std::string base = "The quick brown fox";
+  std::string changed = base;
+  changed[12] = 'X';
+  EXPECT_NE(HashBytes(base), HashBytes(changed));
+  EXPECT_NE(HashBytes(base), HashBytes(base.substr(0, 18)));
+  EXPECT_NE(HashBytes(base, 1), HashBytes(base, 2));
+}
+
 }  // namespace
 }  // namespace quilldeck

@@ -59,7 +59,9 @@ TEST(RemoveTags, RemovesTheFirstOfEachTagOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(TSubtitle::RemoveTags(c.text), c.expected);
+    std::string text = c.text;
+    TSubtitle::RemoveTagsInPlace(text);
+    EXPECT_EQ(text, c.expected);
   }
 }
 

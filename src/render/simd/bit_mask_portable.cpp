@@ -1,7 +1,7 @@
 // The bit-mask kernels in portable code, a word at a time.
 #include <algorithm>
 
-#include "render/simd/kernel_forms.h"
+#include "render/simd/kernel_declarations.h"
 
 namespace quilldeck::simd::portable {
 namespace {

@@ -1,5 +1,5 @@
 // The bit-mask kernels in AVX-512, eight words at a time.
-#include "render/simd/kernel_forms.h"
+#include "render/simd/kernel_declarations.h"
 
 #if QUILLDECK_HAVE_AVX512_PATH
 #include <immintrin.h>

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "render/simd/kernel_forms.h"
+#include "render/simd/kernel_declarations.h"
 
 namespace quilldeck::simd {
 namespace {

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "render/simd/kernel_forms.h"
+#include "render/simd/kernel_declarations.h"
 
 namespace quilldeck::simd::portable {
 namespace {

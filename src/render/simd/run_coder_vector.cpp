@@ -1,7 +1,7 @@
 // The layer run coder in AVX-512: sixteen runs at a time.
 #include <initializer_list>
 
-#include "render/simd/kernel_forms.h"
+#include "render/simd/kernel_declarations.h"
 
 #if QUILLDECK_HAVE_AVX512_PATH
 #include <immintrin.h>

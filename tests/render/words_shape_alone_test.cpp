@@ -1,4 +1,4 @@
-#include "render/word_shaping.h"
+#include "render/words_shape_alone.h"
 
 #include <gtest/gtest.h>
 #include <hb.h>

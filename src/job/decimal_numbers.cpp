@@ -1,17 +1,14 @@
-#include "job/number_text.h"
+#include "job/decimal_numbers.h"
 
 #include <charconv>
 #include <limits>
 #include <string>
 
 #include "job/errors.h"
+#include "job/text_helpers.h"
 
 namespace quilldeck {
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 template <typename Int>
 std::optional<Int> TryParseInt(std::string_view text) {
@@ -27,7 +24,7 @@ std::optional<Int> TryParseInt(std::string_view text) {
   Int value = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!IsDigit(c)) return std::nullopt;
     const Int digit = c - '0';
     if (value < (std::numeric_limits<Int>::min() + digit) / 10) return std::nullopt;
     value = value * 10 - digit;

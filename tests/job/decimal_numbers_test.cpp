@@ -1,4 +1,4 @@
-#include "job/number_text.h"
+#include "job/decimal_numbers.h"
 
 #include <gtest/gtest.h>
 

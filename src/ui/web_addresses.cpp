@@ -1,4 +1,4 @@
-#include "ui/web_links.h"
+#include "ui/web_addresses.h"
 
 #ifndef QUILLDECK_WEB_HOST
 #define QUILLDECK_WEB_HOST "https://quilldeck.example.org"
