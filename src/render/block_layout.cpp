@@ -209,7 +209,8 @@ bool WrapRow(Renderer& renderer, const ConversionSettings& settings, const Sourc
     }
     tokens = std::move(parts);
     words.clear();
-    for (const TWrapToken& t : tokens) words.push_back(row.Pieces(renderer, settings, t.Begin, t.End, nullptr));
+    for (const TWrapToken& t : tokens)
+      words.push_back(row.Pieces(renderer, settings, t.Begin, t.End, nullptr));
   }
   for (const TWrapToken& t : tokens) gaps.push_back(row.Pieces(renderer, settings, t.End, t.GapEnd, nullptr));
   // Words measured one by one may add up a pixel or two differently from the row they end up in; a

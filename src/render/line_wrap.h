@@ -11,7 +11,6 @@ struct UBreakIterator;
 
 namespace quilldeck {
 
-
 // ICU's line breaker, opened on first use and kept for the rows after it (it is costly to open).
 class LineBreaker {
  public:

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           __builtin_trap();
       }
     }
-    if (blocks[0].Alignment < 0 || blocks[0].Alignment > 9) __builtin_trap();
+    if (line.Blocks[0].Alignment < 0 || line.Blocks[0].Alignment > 9) __builtin_trap();
   }
   return 0;
 }
