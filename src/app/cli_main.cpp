@@ -161,6 +161,7 @@ FileOutcome ConvertOne(Renderer& renderer, const ConvertJob& job, const std::str
   };
   if (job.format != OutputFormat::kVobSub) {
     steps.Write = [&job](ConversionSession& loaded) {
+      if (loaded.HoldsAssScript()) throw InputError(std::string(ConversionSession::kAssNotForBluray));
       const auto format =
           job.format == OutputFormat::kSup ? bluray::BlurayFormat::kSup : bluray::BlurayFormat::kBdn;
       return bluray::WriteBlurayOutput(*loaded.CurrentSubtitle(), loaded.Settings, format, job.video,

@@ -317,6 +317,7 @@ void TFormMain::GenerateBluray() {
   bluray_running_ = true;
   bluray_stop_ = false;
   Guarded([&] {
+    if (session_.HoldsAssScript()) throw InputError(std::string(ConversionSession::kAssNotForBluray));
     const bluray::VideoFormat video =
         bluray::VideoFormatFor(settings.Resolution, bluray::FrameRateFromText(settings.FpsText()));
     const std::string output =

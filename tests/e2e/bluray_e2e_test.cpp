@@ -155,6 +155,15 @@ TEST_F(BlurayCliTest, OptionsABlurayRunRefuses) {
   // 50 frames a second: the DVD run does not take it, a Blu-ray run does.
   EXPECT_EQ(Run(Cli({"convert", "film.srt", "--fps", "50"})).exit_code, 2);
   EXPECT_EQ(Run(Cli({"convert", "film.srt", "--format", "sup", "--fps", "50"})).exit_code, 0);
+  // An SSA/ASS script is drawn by libass for the DVD only: refused, never an empty stream.
+  WriteFile(dir_ / "script.ass",
+            "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,Hello\n");
+  const Result script = Run(Cli({"convert", "script.ass", "--format", "sup"}));
+  EXPECT_EQ(script.exit_code, 1);
+  EXPECT_NE(script.err.find("SSA/ASS scripts are written as a VobSub pair only"), std::string::npos)
+      << script.err;
+  EXPECT_FALSE(fs::exists(dir_ / "script.sup"));
 }
 
 }  // namespace
