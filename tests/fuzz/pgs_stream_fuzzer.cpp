@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = 0; p < pictures; ++p) {
     start += in.Int(0, 3000) * 3;  // ticks apart, from nothing to 100 ms
     const int64_t end = start + in.Int(-2, 4000) * 30;
-    BlurayPicture picture;
+    PlacedPicture picture;
     picture.Colors = {static_cast<quilldeck::Color>(in.Int(0, 0xFFFF) * 257),
                       static_cast<quilldeck::Color>(in.Int(0, 0xFFFF)), 0x808080};
     const int blocks = in.Int(1, 2);
