@@ -17,6 +17,7 @@ struct CoverageColors {
   Color Text = 0;
   Color Outline = 0;
   Color Edge = 0;
+  bool operator==(const CoverageColors&) const = default;
 };
 
 // One block of a picture. With coverage planes, Body is the opacity of text and outline together and
@@ -32,6 +33,7 @@ struct PictureBlock {
   std::vector<uint32_t> Rgba;
 
   bool HasCoverage() const { return !Body.empty(); }
+  bool operator==(const PictureBlock&) const = default;
   size_t PixelCount() const { return static_cast<size_t>(Width) * static_cast<size_t>(Height); }
 };
 
@@ -40,6 +42,8 @@ struct PlacedPicture {
   int FrameHeight = 0;
   std::vector<PictureBlock> Blocks;  // top block first, not overlapping; none when nothing shows
   CoverageColors Colors;
+
+  bool SameLook(const PlacedPicture& other) const { return Blocks == other.Blocks && Colors == other.Colors; }
 };
 
 }  // namespace quilldeck
