@@ -20,6 +20,8 @@
 namespace {
 
 using namespace quilldeck::bluray;  // NOLINT: the entry reads best with the format's names unqualified
+using quilldeck::PictureBlock;
+using quilldeck::PlacedPicture;
 
 constexpr VideoFormat kFormats[] = {{1920, 1080, FrameRate::k23_976},
                                     {1280, 720, FrameRate::k59_94},
