@@ -132,6 +132,10 @@ std::string IndexHeaderCommon(const ConversionSettings& settings) {
   return HeaderWithPalette(settings, PaletteSection(settings.Method, DrawingColorsOf(settings)));
 }
 
+std::string IndexHeaderCommon(const ConversionSettings& settings, std::span<const Color> palette) {
+  return HeaderWithPalette(settings, PaletteSection(settings.Method, palette));
+}
+
 std::string StreamSectionHeader(std::string_view language_code, int index, bool forced) {
   std::string out;
   AppendLine(out, kSectionComment);
@@ -147,7 +151,7 @@ std::string IndexHeader(const ConversionSettings& settings) {
 }
 
 std::string IndexHeader(const ConversionSettings& settings, std::span<const Color> palette) {
-  return HeaderWithPalette(settings, PaletteSection(settings.Method, palette)) +
+  return IndexHeaderCommon(settings, palette) +
          StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
 }
 

@@ -18,6 +18,8 @@ std::string IndexHeader(const ConversionSettings& settings, std::span<const Colo
 
 // The lines every pair shares, up to the empty line after "langidx: 0".
 std::string IndexHeaderCommon(const ConversionSettings& settings);
+// The same with a palette of up to sixteen entries.
+std::string IndexHeaderCommon(const ConversionSettings& settings, std::span<const Color> palette);
 
 // The head of a stream's section ("id: xx, index: n", with "forced subs: ON" for a forced stream); the
 // stream's timestamp lines follow it.
