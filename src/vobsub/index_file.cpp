@@ -150,11 +150,6 @@ std::string IndexHeader(const ConversionSettings& settings) {
   return IndexHeaderCommon(settings) + StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
 }
 
-std::string IndexHeader(const ConversionSettings& settings, std::span<const Color> palette) {
-  return IndexHeaderCommon(settings, palette) +
-         StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
-}
-
 std::string TimestampLine(double start_ms, int64_t file_position) {
   std::string line =
       "timestamp: " + TSubtitle::MsToTimestamp(start_ms) + ", filepos: " + FilePositionHex(file_position);
