@@ -22,7 +22,6 @@ PairNames PairNamesOf(const std::string& base) {
 VobSubWriter::VobSubWriter(PairNames names, std::string index_head, std::vector<VobSubStream> streams,
                            std::vector<Color> palette)
     : names_(std::move(names)),
-      index_head_(std::move(index_head)),
       streams_(std::move(streams)),
       palette_(std::move(palette)),
       idx_(names_.Idx),
@@ -33,6 +32,10 @@ VobSubWriter::VobSubWriter(PairNames names, std::string index_head, std::vector<
     sections_.push_back(
         StreamSectionHeader(streams_[n].LanguageCode, static_cast<int>(n), streams_[n].Forced));
   }
+  // The first stream's section follows the head in the file: its lines go out as they come. The other
+  // sections follow it, so they wait for Finish.
+  idx_.Write(index_head);
+  idx_.Write(sections_.at(0));
   packs_.reserve(kPackBatchBytes + kMaxPacksPerUnit * kPackSize);
 }
 
@@ -60,8 +63,12 @@ void VobSubWriter::Add(const TLineLayers& layers, double start_ms, double durati
 
 void VobSubWriter::AddUnit(double start_ms, int stream) {
   const int packs = PackSubPictureUnit(unit_, start_ms, packs_, stream);
-  sections_[static_cast<size_t>(stream)] +=
-      TimestampLine(start_ms, packs_written_ * static_cast<int64_t>(kPackSize));
+  const std::string line = TimestampLine(start_ms, packs_written_ * static_cast<int64_t>(kPackSize));
+  if (stream == 0) {
+    idx_.Write(line);
+  } else {
+    sections_[static_cast<size_t>(stream)] += line;
+  }
   packs_written_ += packs;
   listed_ = packs_.size();
   if (packs_.size() >= kPackBatchBytes) WritePacks();
@@ -76,8 +83,7 @@ void VobSubWriter::WritePacks() {
 void VobSubWriter::Close() {
   closed_ = true;
   WritePacks();
-  idx_.Write(index_head_);
-  for (const std::string& section : sections_) idx_.Write(section);
+  for (size_t n = 1; n < sections_.size(); ++n) idx_.Write(sections_[n]);
   idx_.Close();
   sub_.Close();
 }

@@ -33,8 +33,8 @@ struct VobSubStream {
 class VobSubWriter {
  public:
   // Creates NAME.idx and NAME.sub (FileError when one cannot be). `index_head` is the index up to the
-  // first stream's section (IndexHeaderCommon); `palette` holds the entries that the help file lists and
-  // the palette file holds.
+  // first stream's section (IndexHeaderCommon); `streams` has one stream at least; `palette` holds the
+  // entries that the help file lists and the palette file holds.
   VobSubWriter(PairNames names, std::string index_head, std::vector<VobSubStream> streams,
                std::vector<Color> palette);
   // Left unfinished by an error: the units added so far are written with their index lines, as far as
@@ -69,9 +69,10 @@ class VobSubWriter {
   void Close();
 
   PairNames names_;
-  std::string index_head_;
   std::vector<VobSubStream> streams_;
-  std::vector<std::string> sections_;  // each stream's section of the index, time stamp lines included
+  // Each stream's section of the index: the first one's went out with the head; the others, time stamp
+  // lines included, wait here until Finish.
+  std::vector<std::string> sections_;
   std::vector<Color> palette_;
   OutputFile idx_;
   OutputFile sub_;
