@@ -199,9 +199,8 @@ void ConversionSession::Generate() {
   }
 
   const DrawingColors colors = DrawingColorsOf(Settings);
-  const auto entries = PaletteEntries(colors);
   VobSubWriter pair(names, IndexHeaderCommon(Settings), {{Settings.LanguageCode(), Settings.Forced}},
-                    {entries.begin(), entries.end()});
+                    PaletteEntries(colors));
   // Display times that a unit cannot hold, told once the run ends rather than in a box per line.
   std::string shortened;
   int shortened_count = 0;

@@ -193,9 +193,7 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
   std::vector<VobSubStream> stream_sections;
   for (size_t n = 0; n < sources.size(); ++n)
     stream_sections.push_back({streams[n]->Settings.LanguageCode(), sources[n].Forced});
-  const auto entries = PaletteEntries(colors);
-  VobSubWriter pair(names, IndexHeaderCommon(settings), std::move(stream_sections),
-                    {entries.begin(), entries.end()});
+  VobSubWriter pair(names, IndexHeaderCommon(settings), std::move(stream_sections), PaletteEntries(colors));
   std::vector<size_t> next(sources.size(), 0);
   for (int done = 0; done < total; ++done) {
     feedback.SetProgress(done, total - 1);

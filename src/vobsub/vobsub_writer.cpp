@@ -19,11 +19,11 @@ PairNames PairNamesOf(const std::string& base) {
   return {base + ".idx", base + ".sub", base + ".Quilldeck_Help.txt", base + kPaletteFileEnding};
 }
 
-VobSubWriter::VobSubWriter(PairNames names, std::string index_head, std::vector<VobSubStream> streams,
-                           std::vector<Color> palette)
+VobSubWriter::VobSubWriter(PairNames names, std::string_view index_head, std::vector<VobSubStream> streams,
+                           std::span<const Color> palette)
     : names_(std::move(names)),
       streams_(std::move(streams)),
-      palette_(std::move(palette)),
+      palette_(palette.begin(), palette.end()),
       idx_(names_.Idx),
       // The packs of many units gather in packs_ and go to the file in one large write each, straight
       // from there: the file's own buffer would only copy them once more.

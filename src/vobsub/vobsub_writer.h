@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "job/conversion_settings.h"
@@ -35,8 +37,8 @@ class VobSubWriter {
   // Creates NAME.idx and NAME.sub (FileError when one cannot be). `index_head` is the index up to the
   // first stream's section (IndexHeaderCommon); `streams` has one stream at least; `palette` holds the
   // entries that the help file lists and the palette file holds.
-  VobSubWriter(PairNames names, std::string index_head, std::vector<VobSubStream> streams,
-               std::vector<Color> palette);
+  VobSubWriter(PairNames names, std::string_view index_head, std::vector<VobSubStream> streams,
+               std::span<const Color> palette);
   // Left unfinished by an error: the units added so far are written with their index lines, as far as
   // the files take them, and both files closed without a word (the error that ended the run is the one
   // to tell). No help file.
@@ -60,8 +62,6 @@ class VobSubWriter {
   // After Finish, for a complete run: the help file, and the palette file when `palette_file`. Returns
   // the help text.
   std::string WriteHelp(bool palette_file);
-
-  const PairNames& Names() const { return names_; }
 
  private:
   void AddUnit(double start_ms, int stream);
