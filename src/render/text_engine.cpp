@@ -328,7 +328,7 @@ PixelRect TextEngine::Impl::SmoothInkBox(std::string_view text, FT_Pos grow) {
     const GlyphBitmap& g = *Smooth(placed, grow);
     box = box.United(PixelRect{0, 0, g.Width, g.Rows}.Shifted(placed.PenX + g.Left, placed.PenY - g.Top));
   }
-  for (const PixelRect& line : row.Lines) box = box.United(line.Grown(CeilPixels(grow)));
+  for (const PixelRect& line : row.Lines) box = box.United(line.Grown(RoundPixels(grow)));
   return box;
 }
 
