@@ -161,9 +161,11 @@ FileOutcome ConvertOne(Renderer& renderer, const ConvertJob& job, const std::str
   };
   if (job.format != OutputFormat::kVobSub) {
     steps.Write = [&job](ConversionSession& loaded) {
-      if (loaded.HoldsAssScript()) throw InputError(std::string(ConversionSession::kAssNotForBluray));
       const auto format =
           job.format == OutputFormat::kSup ? bluray::BlurayFormat::kSup : bluray::BlurayFormat::kBdn;
+      if (loaded.HoldsAssScript())
+        return bluray::WriteBlurayScriptOutput(loaded.AssScript(), loaded.Settings, format, job.video,
+                                               loaded.OutputName(""), loaded.Feedback());
       return bluray::WriteBlurayOutput(*loaded.CurrentSubtitle(), loaded.Settings, format, job.video,
                                        loaded.OutputName(""), loaded.LineRenderer(), loaded.Feedback());
     };

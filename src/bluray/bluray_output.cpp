@@ -7,9 +7,10 @@
 
 namespace quilldeck::bluray {
 
-std::string WriteBlurayOutput(const TSubtitle& subtitle, const ConversionSettings& settings,
-                              BlurayFormat format, const VideoFormat& video, const std::string& output_base,
-                              Renderer& renderer, UserFeedback& feedback) {
+namespace {
+
+BlurayJob JobFor(const ConversionSettings& settings, BlurayFormat format, const VideoFormat& video,
+                 const std::string& output_base) {
   BlurayJob job;
   job.Format = format;
   job.Video = video;
@@ -20,7 +21,24 @@ std::string WriteBlurayOutput(const TSubtitle& subtitle, const ConversionSetting
   job.Language = language >= 0 ? std::string(LanguageTerminologyCode(language)) : "und";
   if (SameFile(job.Output, settings.SubtitleFileName))
     throw InputError("The output \"" + job.Output + "\" would overwrite the subtitle file itself.");
+  return job;
+}
+
+}  // namespace
+
+std::string WriteBlurayOutput(const TSubtitle& subtitle, const ConversionSettings& settings,
+                              BlurayFormat format, const VideoFormat& video, const std::string& output_base,
+                              Renderer& renderer, UserFeedback& feedback) {
+  const BlurayJob job = JobFor(settings, format, video, output_base);
   WriteBluray(subtitle, settings, job, renderer, feedback);
+  return job.Output;
+}
+
+std::string WriteBlurayScriptOutput(std::string_view script, const ConversionSettings& settings,
+                                    BlurayFormat format, const VideoFormat& video,
+                                    const std::string& output_base, UserFeedback& feedback) {
+  const BlurayJob job = JobFor(settings, format, video, output_base);
+  WriteBlurayScript(script, settings.SubtitleFileName, settings, job, feedback);
   return job.Output;
 }
 

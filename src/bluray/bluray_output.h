@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "bluray/bluray_run.h"
 
@@ -15,5 +16,10 @@ namespace quilldeck::bluray {
 std::string WriteBlurayOutput(const TSubtitle& subtitle, const ConversionSettings& settings,
                               BlurayFormat format, const VideoFormat& video, const std::string& output_base,
                               Renderer& renderer, UserFeedback& feedback);
+
+// The same for an SSA/ASS script (UTF-8), drawn by libass at the frame's size.
+std::string WriteBlurayScriptOutput(std::string_view script, const ConversionSettings& settings,
+                                    BlurayFormat format, const VideoFormat& video,
+                                    const std::string& output_base, UserFeedback& feedback);
 
 }  // namespace quilldeck::bluray

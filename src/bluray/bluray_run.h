@@ -36,4 +36,11 @@ FrameRate FrameRateFromText(std::string_view text);
 int WriteBluray(const TSubtitle& subtitle, const ConversionSettings& settings, const BlurayJob& job,
                 Renderer& renderer, UserFeedback& feedback);
 
+// Draws an SSA/ASS script (UTF-8) with libass at the frame's size and writes it: the timeline cut at every
+// event's start and end, each stretch drawn as it looks at its middle, neighbours that look the same as one
+// picture. A picture that cannot be stored throws InputError naming `name` and its time. Returns how many
+// pictures were written.
+int WriteBlurayScript(std::string_view script, std::string_view name, const ConversionSettings& settings,
+                      const BlurayJob& job, UserFeedback& feedback);
+
 }  // namespace quilldeck::bluray

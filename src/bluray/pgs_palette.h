@@ -50,7 +50,7 @@ struct QuantizedPicture {
   Palette Colors;
   std::vector<IndexedObject> Objects;
 };
-QuantizedPicture Quantize(const BlurayPicture& picture, ColorMatrix matrix);
-QuantizedPicture Quantize(const BlurayPicture& picture, ColorMatrix matrix, std::span<const Color> keep);
+QuantizedPicture Quantize(const PlacedPicture& picture, ColorMatrix matrix);
+QuantizedPicture Quantize(const PlacedPicture& picture, ColorMatrix matrix, std::span<const Color> keep);
 
 }  // namespace quilldeck::bluray

@@ -13,9 +13,8 @@ namespace {
 // The 32-bit time stamps reach 13 hours 15 minutes.
 constexpr int64_t kMaxTimestamp = 0xFFFFFFFFLL;
 
-// Grows an object to the smallest size the format allows, with clear pixels, keeping it in the frame.
+// An object grown to the smallest size the format allows, with clear pixels, kept in the frame.
 IndexedObject PaddedObject(const IndexedObject& object, const VideoFormat& format) {
-  if (object.Width >= kMinObjectSide && object.Height >= kMinObjectSide) return object;
   IndexedObject out;
   out.Width = std::max(object.Width, kMinObjectSide);
   out.Height = std::max(object.Height, kMinObjectSide);
@@ -46,9 +45,8 @@ int64_t PgsStreamWriter::AddPicture(const QuantizedPicture& picture, int64_t sta
   if (start < 0 || end <= start || end > kMaxTimestamp)
     throw InputError("times outside what a Blu-ray stream can hold (0 to 13:15:00, end after start)");
 
-  std::vector<IndexedObject> objects;
   std::vector<Area> windows;
-  std::vector<std::vector<uint8_t>> coded;
+  IndexedObject padded;
   int64_t decoded_bytes = 0;
   int64_t coded_bytes = 0;
   for (const auto& given : picture.Objects) {
@@ -63,11 +61,13 @@ int64_t PgsStreamWriter::AddPicture(const QuantizedPicture& picture, int64_t sta
     if (given.Width > kMaxObjectSide || given.Height > kMaxObjectSide)
       throw InputError("the picture (" + SizeText(given) + ") is larger than a Blu-ray object can be (" +
                        std::to_string(kMaxObjectSide) + " x " + std::to_string(kMaxObjectSide) + ")");
-    IndexedObject object = PaddedObject(given, format_);
+    const bool small = given.Width < kMinObjectSide || given.Height < kMinObjectSide;
+    const IndexedObject& object = small ? padded = PaddedObject(given, format_) : given;
     const Area area{object.X, object.Y, object.Width, object.Height};
     for (const auto& w : windows)
       if (w.Overlaps(area)) throw Error("the two blocks of a Blu-ray picture overlap");
-    std::vector<uint8_t> rows;
+    std::vector<uint8_t>& rows = coded_[windows.size()];
+    rows.clear();
     EncodeObject(object, rows);
     const int64_t data_length = kObjectSizeFieldBytes + static_cast<int64_t>(rows.size());
     decoded_bytes += area.Pixels();
@@ -76,8 +76,6 @@ int64_t PgsStreamWriter::AddPicture(const QuantizedPicture& picture, int64_t sta
       throw InputError("the picture codes to " + std::to_string(data_length) +
                        " bytes, more than a Blu-ray object holds");
     windows.push_back(area);
-    objects.push_back(std::move(object));
-    coded.push_back(std::move(rows));
   }
   if (decoded_bytes > kDecodedObjectBufferBytes)
     throw InputError("the picture needs " + std::to_string(decoded_bytes) +
@@ -100,7 +98,7 @@ int64_t PgsStreamWriter::AddPicture(const QuantizedPicture& picture, int64_t sta
   const int64_t dts = std::max(start - timing.Duration, busy_until_);
   const int64_t pts = dts + timing.Duration;
   windows_ = windows;
-  WriteShowSet(picture, objects, coded, pts, dts, timing, forced);
+  WriteShowSet(picture, pts, dts, timing, forced);
   showing_ = true;
   shown_end_ = std::max(end, pts + 1);
   busy_until_ = pts;
@@ -112,18 +110,17 @@ void PgsStreamWriter::Finish() {
   showing_ = false;
 }
 
-void PgsStreamWriter::WriteShowSet(const QuantizedPicture& picture, const std::vector<IndexedObject>& objects,
-                                   const std::vector<std::vector<uint8_t>>& coded, int64_t pts, int64_t dts,
+void PgsStreamWriter::WriteShowSet(const QuantizedPicture& picture, int64_t pts, int64_t dts,
                                    const SetTiming& timing, bool forced) {
-  WriteComposition(pts, dts, kCompositionEpochStart, objects, forced);
+  WriteComposition(pts, dts, kCompositionEpochStart, windows_, forced);
   int64_t drawing = 0;
   for (const auto& w : windows_) drawing += TransferTicks(w.Pixels());
   WriteWindows(pts - drawing, dts);
   WritePalette(dts, dts, picture.Colors);
   int64_t object_dts = dts;
-  for (size_t i = 0; i < objects.size(); ++i) {
+  for (size_t i = 0; i < windows_.size(); ++i) {
     const int64_t object_pts = dts + timing.ObjectDecoded[i];
-    WriteObject(object_pts, object_dts, static_cast<uint16_t>(i), objects[i], coded[i]);
+    WriteObject(object_pts, object_dts, static_cast<uint16_t>(i), windows_[i], coded_[i]);
     object_dts = object_pts;
   }
   WriteEnd(object_dts, object_dts);
@@ -141,7 +138,7 @@ void PgsStreamWriter::WriteClearSet(int64_t at) {
 }
 
 void PgsStreamWriter::WriteComposition(int64_t pts, int64_t dts, uint8_t state,
-                                       const std::vector<IndexedObject>& objects, bool forced) {
+                                       const std::vector<Area>& objects, bool forced) {
   const size_t seg = BeginSegment(kSegmentComposition, pts, dts);
   Put16(static_cast<uint32_t>(format_.Width));                          // video width
   Put16(static_cast<uint32_t>(format_.Height));                         // video height
@@ -191,7 +188,7 @@ void PgsStreamWriter::WritePalette(int64_t pts, int64_t dts, const Palette& pale
   EndSegment(seg);
 }
 
-void PgsStreamWriter::WriteObject(int64_t pts, int64_t dts, uint16_t id, const IndexedObject& object,
+void PgsStreamWriter::WriteObject(int64_t pts, int64_t dts, uint16_t id, const Area& object,
                                   const std::vector<uint8_t>& coded) {
   // The object data (width, height, rows) in as many segments as needed; the first also carries the
   // data length, and the sequence flags mark the first and the last.

@@ -4,6 +4,7 @@
 // Time stamps follow the decoder model (pgs_decoder_model.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -41,15 +42,15 @@ class PgsStreamWriter {
   void Finish();
 
  private:
-  void WriteShowSet(const QuantizedPicture& picture, const std::vector<IndexedObject>& objects,
-                    const std::vector<std::vector<uint8_t>>& coded, int64_t pts, int64_t dts,
-                    const SetTiming& timing, bool forced);
+  // Shows the objects coded in coded_, in the windows of windows_.
+  void WriteShowSet(const QuantizedPicture& picture, int64_t pts, int64_t dts, const SetTiming& timing,
+                    bool forced);
   void WriteClearSet(int64_t at);
-  void WriteComposition(int64_t pts, int64_t dts, uint8_t state, const std::vector<IndexedObject>& objects,
+  void WriteComposition(int64_t pts, int64_t dts, uint8_t state, const std::vector<Area>& objects,
                         bool forced);
   void WriteWindows(int64_t pts, int64_t dts);
   void WritePalette(int64_t pts, int64_t dts, const Palette& palette);
-  void WriteObject(int64_t pts, int64_t dts, uint16_t id, const IndexedObject& object,
+  void WriteObject(int64_t pts, int64_t dts, uint16_t id, const Area& object,
                    const std::vector<uint8_t>& coded);
   void WriteEnd(int64_t pts, int64_t dts);
   size_t BeginSegment(uint8_t type, int64_t pts, int64_t dts);
@@ -61,7 +62,8 @@ class PgsStreamWriter {
   VideoFormat format_;
   std::vector<uint8_t>& out_;
   uint16_t composition_number_ = 0;
-  std::vector<Area> windows_;  // of the picture on screen
+  std::vector<Area> windows_;  // of the picture on screen, one for each of its objects
+  std::array<std::vector<uint8_t>, kMaxCompositionObjects> coded_;  // the coded rows of its objects
   bool showing_ = false;
   int64_t shown_end_ = 0;   // when the picture on screen should be cleared
   int64_t busy_until_ = 0;  // the last PTS written: the next set starts decoding no earlier

@@ -117,33 +117,52 @@ FileContents ReadWholeFile(const std::string& path, size_t max_bytes) {
   return result;
 }
 
-void ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned new_file_mode) {
-  const std::filesystem::path target = ResolvedTarget(path);
-
+ReplacingFile::ReplacingFile(std::string path, unsigned new_file_mode)
+    : path_(std::move(path)), target_(ResolvedTarget(path_).string()) {
   struct stat old_file {};
-  const bool had_file = ::stat(target.c_str(), &old_file) == 0;
-
+  const bool had_file = ::stat(target_.c_str(), &old_file) == 0;
   // A name of our own beside the target: the rename must not cross file systems.
-  std::string temp_name;
-  FileDescriptor fd;
-  for (int attempt = 0; attempt < kTempNameAttempts && !fd.valid(); ++attempt) {
-    temp_name = target.string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    fd = FileDescriptor(::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode));
-    if (!fd.valid() && errno != EEXIST) break;
+  for (int attempt = 0; attempt < kTempNameAttempts && !fd_.valid(); ++attempt) {
+    temp_name_ = target_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    fd_ = FileDescriptor(::open(temp_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode));
+    if (!fd_.valid() && errno != EEXIST) break;
   }
-  if (!fd.valid()) throw FileErrorFromErrno(path, errno);
+  if (!fd_.valid()) throw FileErrorFromErrno(path_, errno);
+  if (had_file && ::fchmod(fd_.get(), old_file.st_mode & kPermissionBits) != 0) {
+    const int error = errno;
+    fd_.Close();
+    ::unlink(temp_name_.c_str());
+    throw FileErrorFromErrno(path_, error);
+  }
+}
 
-  int error = 0;
-  if (had_file && ::fchmod(fd.get(), old_file.st_mode & kPermissionBits) != 0) error = errno;
-  if (error == 0) error = WriteAll(fd.get(), bytes);
-  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-  if (const int close_error = fd.Close(); error == 0) error = close_error;
-  if (error == 0 && ::rename(temp_name.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp_name.c_str());
-    throw FileErrorFromErrno(path, error);
+ReplacingFile::~ReplacingFile() {
+  if (fd_.valid()) {
+    fd_.Close();
+    ::unlink(temp_name_.c_str());
   }
-  SyncDirectory(target.parent_path());
+}
+
+void ReplacingFile::Write(std::string_view bytes) {
+  if (const int error = WriteAll(fd_.get(), bytes); error != 0) throw FileErrorFromErrno(path_, error);
+}
+
+void ReplacingFile::Commit() {
+  int error = 0;
+  if (::fsync(fd_.get()) != 0) error = errno;
+  if (const int close_error = fd_.Close(); error == 0) error = close_error;
+  if (error == 0 && ::rename(temp_name_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp_name_.c_str());
+    throw FileErrorFromErrno(path_, error);
+  }
+  SyncDirectory(std::filesystem::path(target_).parent_path());
+}
+
+void ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned new_file_mode) {
+  ReplacingFile file(path, new_file_mode);
+  file.Write(bytes);
+  file.Commit();
 }
 
 void AppendToFile(const std::string& path, std::string_view bytes, NewFileStart if_created) {

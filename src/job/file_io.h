@@ -52,6 +52,26 @@ FileContents ReadWholeFile(const std::string& path,
 // `new_file_mode`, narrowed by the umask. Throws FileError.
 void ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned new_file_mode = 0666);
 
+// The same written piece by piece: the bytes go to the new file beside `path` as they come, and Commit
+// renames it over `path`. Destroyed uncommitted (an error, a cancelled run), it removes the new file and
+// `path` stays as it was. Throws FileError.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::string path, unsigned new_file_mode = 0666);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void Write(std::string_view bytes);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string target_;
+  std::string temp_name_;
+  FileDescriptor fd_;
+};
+
 // What a file that AppendToFile creates starts with.
 struct NewFileStart {
   std::string_view Prefix;  // written before the appended bytes

@@ -9,6 +9,7 @@ extern "C" {
 #include <cstdarg>
 
 #include "job/errors.h"
+#include "render/bit_mask.h"
 
 namespace quilldeck {
 namespace {
@@ -19,6 +20,8 @@ constexpr int kSolidCoverage = 128;
 constexpr int kEdgeCoverage = 16;
 constexpr double kWideAspect = 16.0 / 9.0;
 constexpr double kNormalAspect = 4.0 / 3.0;
+// Frames from this many rows up are high definition, with BT.709 colours.
+constexpr int kHighDefinitionRows = 720;
 
 // libass speaks about fonts and unknown tags on stderr; the run says what matters itself.
 void QuietMessages(int, const char*, va_list, void*) {}
@@ -191,6 +194,70 @@ AssPicture AssRenderer::Render(int64_t start_ms, int64_t end_ms) {
     }
   }
   return picture;
+}
+
+void AssRenderer::RenderPlaced(int64_t start_ms, int64_t end_ms, PlacedPicture& out) {
+  out.FrameWidth = frame_.Width;
+  out.FrameHeight = frame_.Height;
+  out.Blocks.clear();
+  out.Colors = {};
+  int change = 0;
+  const ASS_Image* images = ass_render_frame(handles_->renderer.get(), handles_->track.get(),
+                                             start_ms + (end_ms - start_ms) / 2, &change);
+  const PixelRect frame{0, 0, frame_.Width, frame_.Height};
+  auto area_of = [&](const ASS_Image& image) {
+    if (image.w <= 0 || image.h <= 0 || AlphaOf(image.color) == 0xFF) return PixelRect{};
+    return PixelRect{image.dst_x, image.dst_y, image.dst_x + image.w, image.dst_y + image.h}.Intersected(
+        frame);
+  };
+  auto in_top = [&](const PixelRect& a) { return a.Top + a.Bottom < frame_.Height; };
+  PixelRect top, bottom;
+  for (const ASS_Image* image = images; image != nullptr; image = image->next) {
+    const PixelRect a = area_of(*image);
+    if (!a.Empty()) (in_top(a) ? top : bottom) = (in_top(a) ? top : bottom).United(a);
+  }
+  const bool one_block = top.Empty() || bottom.Empty() || !top.Intersected(bottom).Empty();
+  if (one_block) top = top.United(bottom), bottom = {};
+  for (const PixelRect& a : {top, bottom}) {
+    if (a.Empty()) continue;
+    PictureBlock& block = out.Blocks.emplace_back();
+    block.X = a.Left;
+    block.Y = a.Top;
+    block.Width = a.Width();
+    block.Height = a.Height();
+    block.Rgba.assign(block.PixelCount(), 0);
+  }
+  // A colour written for BT.709 video shown in a frame of standard definition gets BT.601's look.
+  const bool convert = IsBt709(handles_->track->YCbCrMatrix) && frame_.Height < kHighDefinitionRows;
+  // Each image over what is below it, in libass's order: straight alpha, so each channel is the mean of
+  // the two colours weighted by how much each shows.
+  for (const ASS_Image* image = images; image != nullptr; image = image->next) {
+    const PixelRect a = area_of(*image);
+    if (a.Empty()) continue;
+    PictureBlock& block = out.Blocks[one_block || in_top(a) ? 0 : 1];
+    const AssRgba color = convert ? Bt709ToBt601(image->color) : image->color;
+    const int opacity = 255 - AlphaOf(color);
+    const double rgb[3] = {double((color >> 24) & 0xFF), double((color >> 16) & 0xFF),
+                           double((color >> 8) & 0xFF)};
+    for (int y = a.Top; y < a.Bottom; ++y) {
+      const unsigned char* coverage =
+          image->bitmap + static_cast<ptrdiff_t>(y - image->dst_y) * image->stride - image->dst_x;
+      uint32_t* row = block.Rgba.data() + static_cast<size_t>(y - block.Y) * block.Width - block.X;
+      for (int x = a.Left; x < a.Right; ++x) {
+        const double above = coverage[x] * opacity / (255.0 * 255.0);
+        if (above <= 0) continue;
+        const uint32_t under = row[x];
+        const double below = (under >> 24) / 255.0 * (1 - above);
+        const double shown = above + below;
+        uint32_t pixel = static_cast<uint32_t>(std::lround(shown * 255)) << 24;
+        for (int c = 0; c < 3; ++c) {
+          const double was = (under >> (16 - 8 * c)) & 0xFF;
+          pixel |= static_cast<uint32_t>(std::lround((rgb[c] * above + was * below) / shown)) << (16 - 8 * c);
+        }
+        row[x] = pixel;
+      }
+    }
+  }
 }
 
 std::vector<AssPicture> AssRenderer::RenderAll() {

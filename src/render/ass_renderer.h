@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/placed_picture.h"
+
 namespace quilldeck {
 
 // A colour as libass gives it: 0xRRGGBBAA, where AA is the transparency (0 opaque, 255 invisible).
@@ -71,6 +73,11 @@ class AssRenderer {
 
   // The frame at the middle of [start, end).
   AssPicture Render(int64_t start_ms, int64_t end_ms);
+
+  // The frame at the middle of [start, end) as straight RGBA for a high-definition output: a block for
+  // what shows in the top half and one for the bottom half (one, when their areas meet); no block when
+  // nothing shows.
+  void RenderPlaced(int64_t start_ms, int64_t end_ms, PlacedPicture& out);
 
   // Every stretch drawn, and neighbours with the same look joined into one picture; empty ones left out.
   std::vector<AssPicture> RenderAll();

@@ -34,6 +34,10 @@ struct PlacedGlyph {
   const GlyphBitmap* Glyph = nullptr;  // owned by the glyph cache
   int X = 0;  // bitmap's top-left in the cell: x from the cell's left, y from its top
   int Y = 0;
+  int PenX = 0;  // the glyph's origin in the cell, where its smooth forms are placed from
+  int PenY = 0;
+  int Face = -1;  // the selected face (-1) or a fallback face
+  uint32_t GlyphId = 0;
 };
 
 // A row laid out in the selected font: glyphs in display order, left to right, placed in the cell.
@@ -111,8 +115,14 @@ class TextEngine::Impl {
                    bool word_aligned);
   void AddRowCoverage(std::string_view text, int x, int y, const PixelRect& clip, BitMask& mask);
   void DrawText(TLinePicture& picture, int x, int y, std::string_view text, Pixel color);
+  PixelRect SmoothInkBox(std::string_view text, FT_Pos grow);
+  void AddSmoothCoverage(std::string_view text, int x, int y, FT_Pos grow, PictureBlock& block);
 
  private:
+  const GlyphBitmap* Smooth(const PlacedGlyph& placed, FT_Pos grow) {
+    return glyphs_.GetSmooth(placed.Face < 0 ? face_ : fallback_.Setup(placed.Face), placed.GlyphId, grow);
+  }
+
   // What depends on the font, from the least to the most: kSelection is what the selected font alone
   // uses (the shaping font and its words, the laid-out rows); kGlyphs adds every glyph bitmap.
   enum class FontState { kSelection, kGlyphs };
@@ -196,8 +206,12 @@ ShapedRow TextEngine::Impl::LayOut(std::string_view text) {
     if (glyph->Rows > 0) {
       PlacedGlyph placed;
       placed.Glyph = glyph;
-      placed.X = RoundPixels(pen + shaped.XOffset) + glyph->Left;
-      placed.Y = face_.Info.Ascent - RoundPixels(shaped.YOffset) - glyph->Top;
+      placed.PenX = RoundPixels(pen + shaped.XOffset);
+      placed.PenY = face_.Info.Ascent - RoundPixels(shaped.YOffset);
+      placed.X = placed.PenX + glyph->Left;
+      placed.Y = placed.PenY - glyph->Top;
+      placed.Face = shaped.Face;
+      placed.GlyphId = shaped.Glyph;
       row.Ink = row.Ink.United({placed.X, placed.Y, placed.X + glyph->Width, placed.Y + glyph->Rows});
       placed_.push_back(placed);
     }
@@ -306,6 +320,53 @@ void TextEngine::Impl::DrawText(TLinePicture& picture, int x, int y, std::string
   }
 }
 
+PixelRect TextEngine::Impl::SmoothInkBox(std::string_view text, FT_Pos grow) {
+  if (text.empty()) return {};
+  const ShapedRow& row = Shaped(text);
+  PixelRect box;
+  for (const PlacedGlyph& placed : row.Glyphs) {
+    const GlyphBitmap& g = *Smooth(placed, grow);
+    box = box.United(PixelRect{0, 0, g.Width, g.Rows}.Shifted(placed.PenX + g.Left, placed.PenY - g.Top));
+  }
+  for (const PixelRect& line : row.Lines) box = box.United(line.Grown(RoundPixels(grow)));
+  return box;
+}
+
+void TextEngine::Impl::AddSmoothCoverage(std::string_view text, int x, int y, FT_Pos grow,
+                                         PictureBlock& block) {
+  if (text.empty()) return;
+  const ShapedRow& row = Shaped(text);
+  const PixelRect area{block.X, block.Y, block.X + block.Width, block.Y + block.Height};
+  // Max of each pixel of the glyph's bitmap at (left, top) into the plane, within the block.
+  auto add = [&](const GlyphBitmap& g, int left, int top, std::vector<uint8_t>& plane) {
+    const PixelRect at = PixelRect{left, top, left + g.Width, top + g.Rows}.Intersected(area);
+    for (int py = at.Top; py < at.Bottom; ++py) {
+      const uint8_t* src = g.Bits.data() + static_cast<size_t>(py - top) * g.BytesPerRow + (at.Left - left);
+      uint8_t* dst = plane.data() + static_cast<size_t>(py - area.Top) * block.Width + (at.Left - area.Left);
+      for (int i = 0; i < at.Width(); ++i) dst[i] = std::max(dst[i], src[i]);
+    }
+  };
+  for (const PlacedGlyph& placed : row.Glyphs) {
+    const int pen_x = x + placed.PenX;
+    const int pen_y = y + placed.PenY;
+    const GlyphBitmap& fill = *Smooth(placed, 0);
+    add(fill, pen_x + fill.Left, pen_y - fill.Top, block.Fill);
+    const GlyphBitmap& body = *Smooth(placed, grow);
+    add(body, pen_x + body.Left, pen_y - body.Top, block.Body);
+  }
+  auto set = [&](const PixelRect& r, std::vector<uint8_t>& plane) {
+    const PixelRect at = r.Intersected(area);
+    for (int py = at.Top; py < at.Bottom; ++py)
+      std::fill_n(
+          plane.begin() + static_cast<std::ptrdiff_t>(py - area.Top) * block.Width + (at.Left - area.Left),
+          at.Width(), uint8_t{255});
+  };
+  for (const PixelRect& line : row.Lines) {
+    set(line.Shifted(x, y), block.Fill);
+    set(line.Shifted(x, y).Grown(RoundPixels(grow)), block.Body);
+  }
+}
+
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
 TextEngine::~TextEngine() = default;
 
@@ -332,6 +393,12 @@ void TextEngine::RowCoverage(std::string_view utf8, int x, int y, const PixelRec
 }
 void TextEngine::AddRowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, BitMask& mask) {
   impl_->AddRowCoverage(utf8, x, y, clip, mask);
+}
+PixelRect TextEngine::SmoothInkBox(std::string_view utf8, long grow) {
+  return impl_->SmoothInkBox(utf8, grow);
+}
+void TextEngine::AddSmoothCoverage(std::string_view utf8, int x, int y, long grow, PictureBlock& block) {
+  impl_->AddSmoothCoverage(utf8, x, y, grow, block);
 }
 void TextEngine::SetMeasuringOnly(bool measuring) {
   impl_->SetMeasuringOnly(measuring);

@@ -9,6 +9,7 @@
 
 #include "render/bit_mask.h"
 #include "render/line_picture.h"
+#include "render/placed_picture.h"
 
 namespace quilldeck {
 
@@ -76,6 +77,14 @@ class TextEngine {
   // ORs the row's glyph pixels drawn at (x, y) into `mask`, restricted to `clip` and the mask's area: a
   // row of several styled pieces, each from the engine of its style, becomes one set of glyph pixels.
   void AddRowCoverage(std::string_view utf8, int x, int y, const PixelRect& clip, BitMask& mask);
+
+  // The row drawn smooth: the box its coverage grown by `grow` covers when its cell's top-left corner is
+  // at (0, 0) (26.6 pixels; 0 for the glyphs alone). Empty for a row that covers nothing.
+  PixelRect SmoothInkBox(std::string_view utf8, long grow);
+  // Draws the row smooth at (x, y) into the block's coverage planes, clipped to the block: the glyphs'
+  // coverage into Fill, the same grown by `grow` into Body; where glyphs overlap the larger value counts.
+  // Underline and strike-out are drawn as their whole pixels.
+  void AddSmoothCoverage(std::string_view utf8, int x, int y, long grow, PictureBlock& block);
 
   // The platform's "draw text": sets every pixel the row's glyphs cover at (x, y) to `color`, paints
   // nothing else, clips at the picture's edges.

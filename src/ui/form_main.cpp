@@ -326,12 +326,15 @@ void TFormMain::GenerateBluray() {
   bluray_running_ = true;
   bluray_stop_ = false;
   Guarded([&] {
-    if (session_.HoldsAssScript()) throw InputError(std::string(ConversionSession::kAssNotForBluray));
     const bluray::VideoFormat video =
         bluray::VideoFormatFor(settings.Resolution, bluray::FrameRateFromText(settings.FpsText()));
     const std::string output =
-        bluray::WriteBlurayOutput(*session_.CurrentSubtitle(), settings, format, video,
-                                  session_.OutputName(""), session_.LineRenderer(), session_.Feedback());
+        session_.HoldsAssScript()
+            ? bluray::WriteBlurayScriptOutput(session_.AssScript(), settings, format, video,
+                                              session_.OutputName(""), session_.Feedback())
+            : bluray::WriteBlurayOutput(*session_.CurrentSubtitle(), settings, format, video,
+                                        session_.OutputName(""), session_.LineRenderer(),
+                                        session_.Feedback());
     ShowMessage(bluray_stop_ ? "Aborted: " + output + " holds the subtitles before the stop."
                              : "Written: " + output);
   });

@@ -37,9 +37,9 @@ QImage HdPreviewPicture(const QImage& background, Renderer& line_renderer, const
   QImage picture = background.scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_RGB32);
   THdRenderer renderer(frame.width(), frame.height());
-  TCoveragePicture drawn;
+  PlacedPicture drawn;
   renderer.Render(line_renderer, line, placement, settings, drawn);
-  for (const TCoverageBlock& block : drawn.Blocks) {
+  for (const PictureBlock& block : drawn.Blocks) {
     for (int y = 0; y < block.Height; ++y) {
       const int frame_y = block.Y + y;
       if (frame_y < 0 || frame_y >= frame.height()) continue;

@@ -52,10 +52,8 @@ class ConversionSession {
   // Whether the loaded file is an SSA/ASS script, which libass draws as a whole (CurrentSubtitle holds
   // none of its lines).
   bool HoldsAssScript() const { return !ass_script_.empty(); }
-  // Blu-ray output draws a subtitle's lines: a script has none to draw, so it is refused before anything
-  // is written rather than written as an empty stream.
-  static constexpr std::string_view kAssNotForBluray =
-      "SSA/ASS scripts are written as a VobSub pair only; Blu-ray output (SUP, BDN) does not take them yet";
+  // The script's text (UTF-8), for the outputs that draw it with libass.
+  const std::string& AssScript() const { return ass_script_; }
 
   // Load steps that come after the dialog: clears both flags, replaces CurrentSubtitle with a new one
   // and loads `file_name` into it. Returns Loaded(). Errors of the readers pass through (FileError,

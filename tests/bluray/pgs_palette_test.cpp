@@ -65,7 +65,7 @@ TEST(PgsPalette, CoverageKeepsTheChosenColoursExact) {
 }
 
 TEST(PgsPalette, CoveragePictureBecomesOneObjectPerBlock) {
-  BlurayPicture picture;
+  PlacedPicture picture;
   picture.Colors = {MakeColor(255, 255, 255), MakeColor(0, 0, 0), MakeColor(128, 128, 128)};
   picture.Blocks.push_back(test::CoverageBar(10, 20, 30, 12, 3));
   picture.Blocks.push_back(test::CoverageBar(10, 900, 50, 10, 2));
@@ -77,8 +77,8 @@ TEST(PgsPalette, CoveragePictureBecomesOneObjectPerBlock) {
     ASSERT_EQ(q.Objects[0].Pixels[i], CoverageIndex(block.Fill[i], block.Body[i])) << i;
 }
 
-BlurayPicture RgbaPicture(int colors) {
-  BlurayPicture picture;
+PlacedPicture RgbaPicture(int colors) {
+  PlacedPicture picture;
   PictureBlock b{0, 0, 64, 64, {}, {}, {}};
   b.Rgba.resize(b.PixelCount());
   for (size_t i = 0; i < b.Rgba.size(); ++i) {
@@ -95,7 +95,7 @@ BlurayPicture RgbaPicture(int colors) {
 TEST(PgsPalette, RgbaPicturesQuantiseToAtMost255Entries) {
   for (int colors : {20, 255, 3000}) {
     SCOPED_TRACE(colors);
-    const BlurayPicture picture = RgbaPicture(colors);
+    const PlacedPicture picture = RgbaPicture(colors);
     const QuantizedPicture q = Quantize(picture, ColorMatrix::kBt709);
     ASSERT_LE(q.Colors.Count, 255);
     ASSERT_EQ(q.Objects.size(), 1u);
@@ -121,7 +121,7 @@ TEST(PgsPalette, RgbaPicturesQuantiseToAtMost255Entries) {
 }
 
 TEST(PgsPalette, BlocksWithoutMatchingPlanesAreRefused) {
-  BlurayPicture picture;
+  PlacedPicture picture;
   picture.Blocks.push_back(test::CoverageBar(0, 0, 10, 10, 2));
   picture.Blocks[0].Fill.pop_back();
   EXPECT_THROW(Quantize(picture, ColorMatrix::kBt709), Error);

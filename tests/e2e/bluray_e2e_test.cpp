@@ -1,6 +1,7 @@
 // quilldeck-cli convert --format sup|bdn end to end: ffprobe's pictures and times, a top and a bottom cue
 // as two objects, the forced flag (read with the tests' own stream reader), tesseract reading a 1080p
-// picture back, BDN XML with its PNGs, and the options a Blu-ray run refuses.
+// picture back, BDN XML with its PNGs, an SSA/ASS script drawn by libass, and the options a Blu-ray run
+// refuses.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,52 @@ TEST_F(BlurayCliTest, BdnFolderWithOnePngPerCue) {
   EXPECT_NE(xml.find("InTC=\"00:00:03:00\" OutTC=\"00:00:04:15\""), std::string::npos) << xml;
 }
 
+// Two styles: speech at the bottom for three seconds, a yellow sign at the top for the middle one of them.
+constexpr char kTwoStyleScript[] =
+    "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
+    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, "
+    "Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
+    "MarginL, MarginR, MarginV, Encoding\n"
+    "Style: Default,DejaVu Sans,64,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,3,2,2,"
+    "40,40,50,1\n"
+    "Style: Sign,DejaVu Serif,72,&H0000FFFF,&H000000FF,&H00402000,&H00000000,-1,0,0,0,100,100,0,0,1,2,0,8,"
+    "40,40,60,1\n\n[Events]\n"
+    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+    "Dialogue: 0,0:00:01.00,0:00:04.00,Default,,0,0,0,,Speech at the bottom\n"
+    "Dialogue: 0,0:00:02.00,0:00:03.00,Sign,,0,0,0,,A SIGN ON TOP\n"
+    "Dialogue: 0,0:00:05.00,0:00:06.50,Default,,0,0,0,,{\\i1}Second line\n";
+
+TEST_F(BlurayCliTest, ScriptCutAtEventBoundariesWithItsColours) {
+  WriteFile(dir_ / "signs.ass", kTwoStyleScript);
+  const Result r = Run(Cli({"convert", "signs.ass", "--format", "sup", "--fps", "25"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // A picture at every event boundary, the sign and the speech as two objects while both show.
+  EXPECT_EQ(Probed("signs.sup"), "1.000000,1 2.000000,2 3.000000,1 4.000000,0 5.000000,1 6.500000,0");
+  const auto sets = ReadOurs("signs.sup");
+  ASSERT_GE(sets.size(), 2u);
+  ASSERT_EQ(sets[1].Composition.size(), 2u);
+  EXPECT_LT(sets[1].Composition[0].Y, 540);
+  EXPECT_GT(sets[1].Composition[1].Y, 540);
+  // ffmpeg's decoder over black at 2.5 s: yellow letters in the top half, white ones in the bottom half.
+  const Result frame =
+      Run("ffmpeg -v error -y -copyts -f lavfi -i color=c=black:s=1920x1080:d=3:r=10 -i signs.sup "
+          "-filter_complex '[0:v][1:s]overlay' -ss 2.5 -frames:v 1 -f rawvideo -pix_fmt rgb24 frame.rgb");
+  ASSERT_EQ(frame.exit_code, 0) << frame.err;
+  const std::string rgb = ReadFile(dir_ / "frame.rgb");
+  ASSERT_EQ(rgb.size(), size_t{1920} * 1080 * 3);
+  int yellow_top = 0, white_bottom = 0, other_colour = 0;
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    const auto r8 = static_cast<uint8_t>(rgb[i]), g8 = static_cast<uint8_t>(rgb[i + 1]),
+               b8 = static_cast<uint8_t>(rgb[i + 2]);
+    const bool top = i / 3 / 1920 < 540;
+    if (r8 > 230 && g8 > 230 && b8 < 40) (top ? yellow_top : other_colour) += 1;
+    if (r8 > 230 && g8 > 230 && b8 > 230) (top ? other_colour : white_bottom) += 1;
+  }
+  EXPECT_GT(yellow_top, 2000);
+  EXPECT_GT(white_bottom, 2000);
+  EXPECT_EQ(other_colour, 0);
+}
+
 TEST_F(BlurayCliTest, OptionsABlurayRunRefuses) {
   WriteFile(dir_ / "film.srt", kShared);
   struct Case {
@@ -155,15 +202,6 @@ TEST_F(BlurayCliTest, OptionsABlurayRunRefuses) {
   // 50 frames a second: the DVD run does not take it, a Blu-ray run does.
   EXPECT_EQ(Run(Cli({"convert", "film.srt", "--fps", "50"})).exit_code, 2);
   EXPECT_EQ(Run(Cli({"convert", "film.srt", "--format", "sup", "--fps", "50"})).exit_code, 0);
-  // An SSA/ASS script is drawn by libass for the DVD only: refused, never an empty stream.
-  WriteFile(dir_ / "script.ass",
-            "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
-            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,Hello\n");
-  const Result script = Run(Cli({"convert", "script.ass", "--format", "sup"}));
-  EXPECT_EQ(script.exit_code, 1);
-  EXPECT_NE(script.err.find("SSA/ASS scripts are written as a VobSub pair only"), std::string::npos)
-      << script.err;
-  EXPECT_FALSE(fs::exists(dir_ / "script.sup"));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 namespace {
 
 using namespace quilldeck::bluray;  // NOLINT: the entry reads best with the format's names unqualified
+using quilldeck::PictureBlock;
+using quilldeck::PlacedPicture;
 
 constexpr VideoFormat kFormats[] = {{1920, 1080, FrameRate::k23_976},
                                     {1280, 720, FrameRate::k59_94},
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = 0; p < pictures; ++p) {
     start += in.Int(0, 3000) * 3;  // ticks apart, from nothing to 100 ms
     const int64_t end = start + in.Int(-2, 4000) * 30;
-    BlurayPicture picture;
+    PlacedPicture picture;
     picture.Colors = {static_cast<quilldeck::Color>(in.Int(0, 0xFFFF) * 257),
                       static_cast<quilldeck::Color>(in.Int(0, 0xFFFF)), 0x808080};
     const int blocks = in.Int(1, 2);

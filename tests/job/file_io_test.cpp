@@ -77,6 +77,26 @@ TEST(ReplaceFileContents, KeepsAnOldFilesPermissionsAndSetsANewOnes) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
+// Written piece by piece: the old content stays until Commit, and a file given up leaves nothing behind.
+TEST(ReplacingFile, TheOldContentStaysUntilCommitted) {
+  TempDir dir;
+  WriteBytes(dir / "out.sup", "old");
+  {
+    ReplacingFile file(dir / "out.sup");
+    file.Write("new ");
+    EXPECT_EQ(ReadBytes(dir / "out.sup"), "old");
+    // Given up (an error part way through a run).
+  }
+  EXPECT_EQ(ReadBytes(dir / "out.sup"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  ReplacingFile file(dir / "out.sup");
+  file.Write("new ");
+  file.Write("content");
+  file.Commit();
+  EXPECT_EQ(ReadBytes(dir / "out.sup"), "new content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 // Every failure is a FileError that carries the path, the errno and the system's text for it.
 TEST(FileIo, FailuresNameTheFileAndTheSystemsReason) {
   TempDir dir;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "job/errors.h"
@@ -137,6 +138,41 @@ TEST(AssRendererTest, AFileWithoutEventsIsRefusedByName) {
   } catch (const InputError& e) {
     EXPECT_NE(std::string(e.what()).find("empty.ass"), std::string::npos) << e.what();
   }
+}
+
+// At a high-definition frame: the sign and the dialogue as a top and a bottom block of straight RGBA,
+// the glyphs opaque in their own colours, the half-transparent shadow as black at half opacity where
+// nothing else covers it, and one block once the two come together in the middle of the frame.
+TEST(AssRendererTest, PlacedRgbaBlocksForAHighDefinitionFrame) {
+  AssFrame frame;
+  frame.Width = 1920;
+  frame.Height = 1080;
+  frame.Wide = true;
+  AssRenderer renderer(Script("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,White words\n"
+                              "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,SIGN\n"
+                              "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,{\\pos(360,300)}Middle\n"
+                              "Dialogue: 0,0:00:03.00,0:00:04.00,Sign,,0,0,0,,{\\pos(360,270)}SIGN\n",
+                              "TV.709"),
+                       "film.ass", frame);
+  PlacedPicture picture;
+  renderer.RenderPlaced(1000, 2000, picture);
+  EXPECT_EQ(picture.FrameWidth, 1920);
+  ASSERT_EQ(picture.Blocks.size(), 2u);
+  const PictureBlock& top = picture.Blocks[0];
+  const PictureBlock& bottom = picture.Blocks[1];
+  EXPECT_LT(top.Y + top.Height, 540);
+  EXPECT_GT(bottom.Y, 540);
+  auto count = [](const PictureBlock& b, uint32_t argb) {
+    return std::count(b.Rgba.begin(), b.Rgba.end(), argb);
+  };
+  EXPECT_GT(count(top, 0xFFFFFF00), 500);                                // opaque yellow
+  EXPECT_EQ(count(top, 0xFFFFFFFF), 0);                                  // no white in the sign
+  EXPECT_GT(count(bottom, 0xFFFFFFFF), 500);                             // opaque white
+  EXPECT_GT(count(bottom, 0x80000000) + count(bottom, 0x7F000000), 20);  // the shadow alone
+  for (const PictureBlock& b : picture.Blocks) EXPECT_EQ(b.Rgba.size(), b.PixelCount());
+
+  renderer.RenderPlaced(3000, 4000, picture);
+  EXPECT_EQ(picture.Blocks.size(), 1u);
 }
 
 }  // namespace

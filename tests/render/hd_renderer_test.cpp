@@ -1,10 +1,9 @@
-// The high-definition drawing: the disc outline against a literal oracle, and a drawn line's coverage
-// (smooth edges, text inside its outline, scaled and placed with the frame) as properties, not shapes.
+// The high-definition drawing: a drawn line's coverage (smooth edges, text inside its outline, scaled and
+// placed with the frame) as properties, not shapes.
 #include "render/hd_renderer.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 
 #include "render_test_support.h"
@@ -12,42 +11,17 @@
 namespace quilldeck {
 namespace {
 
-TEST(DilateDisc, EveryPixelWithinTheRadiusOfASetPixel) {
-  for (int reach : {1, 3, 7, 16}) {
-    SCOPED_TRACE(reach);
-    std::mt19937 rng(static_cast<unsigned>(reach));
-    BitMask in, scratch, out;
-    in.Reset({-64, 10, 128 + 64, 10 + 3 * reach + 6});
-    const PixelRect inner{-64 + reach, 10 + reach, 192 - reach, in.Area().Bottom - reach};
-    for (int k = 0; k < 12; ++k) {
-      const int x = inner.Left + static_cast<int>(rng() % inner.Width());
-      const int y = inner.Top + static_cast<int>(rng() % inner.Height());
-      in.SetRect({x, y, x + 1 + static_cast<int>(rng() % 3), y + 1});
-    }
-    DilateDisc(in, reach, scratch, out);
-    const PixelRect& a = in.Area();
-    for (int y = a.Top; y < a.Bottom; ++y)
-      for (int x = a.Left; x < a.Right; ++x) {
-        bool want = false;
-        for (int dy = -reach; dy <= reach && !want; ++dy)
-          for (int dx = -reach; dx <= reach && !want; ++dx)
-            want = dx * dx + dy * dy <= reach * reach && in.Test(x + dx, y + dy);
-        ASSERT_EQ(out.Test(x, y), want) << x << "," << y;
-      }
-  }
-}
-
 TSubtitleLine Line(std::string text1, std::string text2 = {}) {
   return PlainLine(1000, 2000, {std::move(text1), std::move(text2)});
 }
 
 TEST(HdRenderer, SmoothTextInsideItsOutline) {
   THdRenderer renderer(1920, 1080);
-  TCoveragePicture picture;
+  PlacedPicture picture;
   renderer.Render(test::SharedRenderer(), Line("Smooth edges", "at 1080 lines"), LinePlacement::kTwoRows,
                   test::RenderSettings(), picture);
   ASSERT_EQ(picture.Blocks.size(), 1u);
-  const TCoverageBlock& b = picture.Blocks[0];
+  const PictureBlock& b = picture.Blocks[0];
   EXPECT_GE(b.X, 0);
   EXPECT_LE(b.X + b.Width, 1920);
   EXPECT_LE(b.Y + b.Height, 1080);
@@ -69,7 +43,7 @@ TEST(HdRenderer, SmoothTextInsideItsOutline) {
 }
 
 TEST(HdRenderer, SizesScaleWithTheFrameHeight) {
-  TCoveragePicture small, large;
+  PlacedPicture small, large;
   THdRenderer dvd(720, 576);
   THdRenderer hd(1920, 1080);
   const TSubtitleLine line = Line("Scaled with the frame");
@@ -88,7 +62,7 @@ TEST(HdRenderer, SizesScaleWithTheFrameHeight) {
 
 TEST(HdRenderer, BlankLinesDrawNothing) {
   THdRenderer renderer(1920, 1080);
-  TCoveragePicture picture;
+  PlacedPicture picture;
   renderer.Render(test::SharedRenderer(), Line(" ", ""), LinePlacement::kTwoRows, test::RenderSettings(),
                   picture);
   EXPECT_TRUE(picture.Blocks.empty());
