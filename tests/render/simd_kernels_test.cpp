@@ -133,5 +133,25 @@ TEST(SimdKernels, CodeLayerRowMatchesThePortableTwin) {
   }
 }
 
+TEST(SimdKernels, CoverageIndexesMatchThePortableTwin) {
+  SKIP_WITHOUT_VECTOR_KERNELS();
+  // Every pair of text coverage and opacity once, in a run long enough for whole vectors, then short
+  // runs from odd places for the masked tail.
+  std::vector<uint8_t> fill(65536), body(65536);
+  for (size_t i = 0; i < fill.size(); ++i) {
+    fill[i] = static_cast<uint8_t>(i >> 8);
+    body[i] = static_cast<uint8_t>(i);
+  }
+  auto compare = [&](size_t from, size_t count) {
+    SCOPED_TRACE(testing::Message() << count << " pixels from " << from);
+    std::vector<uint8_t> out[2] = {std::vector<uint8_t>(count + 64, 1), std::vector<uint8_t>(count + 64, 1)};
+    PortableKernels().CoverageIndexes(fill.data() + from, body.data() + from, count, out[0].data());
+    VectorKernels()->CoverageIndexes(fill.data() + from, body.data() + from, count, out[1].data());
+    EXPECT_EQ(out[0], out[1]);  // the bytes past `count` untouched by both
+  };
+  compare(0, fill.size());
+  for (const size_t count : {0, 1, 31, 32, 33, 95}) compare(1001, count);
+}
+
 }  // namespace
 }  // namespace quilldeck::simd
