@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "bluray/pgs_format.h"
+#include "render/simd/kernels.h"
 
 namespace quilldeck::bluray {
 
 namespace {
 
-// The most bytes a row of `width` pixels codes to: two a pixel (a lone pixel of entry 0) and the end.
+// The most bytes a row of `width` pixels codes to: two a pixel (a lone pixel of entry 0) and the end of
+// line.
 size_t MaxRowBytes(int width) {
   return 2 * static_cast<size_t>(width) + 2;
 }
@@ -39,25 +40,6 @@ uint8_t* PutRun(uint8_t* at, int length, uint8_t entry) {
   return at;
 }
 
-// The end of the run of `entry` that goes on at `from` (row[from] == entry), eight pixels at a time.
-// Film to 1080p SUP, CPU a subtitle (best of 7): 287 us a pixel at a time, 233 us eight at a time.
-int RunEnd(const uint8_t* row, int from, int width, uint8_t entry) {
-  const uint64_t all = 0x0101010101010101u * entry;
-  int end = from;
-  while (end + 8 <= width) {
-    uint64_t word;
-    std::memcpy(&word, row + end, sizeof word);
-    if (const uint64_t differ = word ^ all; differ != 0) {
-      const int first =
-          std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
-      return end + first / 8;
-    }
-    end += 8;
-  }
-  while (end < width && row[end] == entry) ++end;
-  return end;
-}
-
 }  // namespace
 
 void AppendRun(std::vector<uint8_t>& out, int length, uint8_t entry) {
@@ -68,26 +50,37 @@ void AppendRun(std::vector<uint8_t>& out, int length, uint8_t entry) {
 
 void EncodeObject(const IndexedObject& object, std::vector<uint8_t>& out) {
   const int width = object.Width;
+  if (width <= 0) return;
+  // Where each row's runs start, found a vector at a time, then taken word by word: the coder never
+  // waits on one run's end before it looks for the next. A row is coded into a buffer that stays in the
+  // cache and appended at its length, not into room cleared at its worst case.
+  // Film to 1080p SUP, CPU a subtitle (median of 7 in turn): 199 us eight pixels at a time, 184 us.
+  const simd::Kernels& kernels = simd::ActiveKernels();
+  std::vector<uint64_t> starts(static_cast<size_t>(width / 64 + 1));
+  std::vector<uint8_t> coded(MaxRowBytes(width));
   for (int y = 0; y < object.Height; ++y) {
     const uint8_t* row = object.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    // Room for the row's worst case, made a row at a time so that it stays in the cache.
-    const size_t size = out.size();
-    out.resize(size + MaxRowBytes(width));
-    uint8_t* at = out.data() + size;
-    int x = 0;
-    while (x < width) {
-      const uint8_t entry = row[x];
-      const int end = x + 1 < width && row[x + 1] == entry ? RunEnd(row, x + 1, width, entry) : x + 1;
-      if (entry != 0 && end - x == 1)
-        *at++ = entry;  // the most common code of a smooth picture: one pixel of an edge
-      else
-        at = PutRun(at, end - x, entry);
-      x = end;
+    kernels.RunStarts(row, width, starts.data());
+    uint8_t* at = coded.data();
+    int run_start = 0;
+    for (int k = 0; k <= width / 64; ++k) {
+      // Each start after the row's first ends the run before it.
+      uint64_t bits = starts[static_cast<size_t>(k)] & (k == 0 ? ~uint64_t{1} : ~uint64_t{0});
+      while (bits != 0) {
+        const int end = 64 * k + std::countr_zero(bits);
+        bits &= bits - 1;
+        const uint8_t entry = row[run_start];
+        if (entry != 0 && end - run_start == 1)
+          *at++ = entry;  // the most common code of a smooth picture: one pixel of an edge
+        else
+          at = PutRun(at, end - run_start, entry);
+        run_start = end;
+      }
     }
     // end of line
     *at++ = kRunEscape;
     *at++ = kRunEscape;
-    out.resize(static_cast<size_t>(at - out.data()));
+    out.insert(out.end(), coded.data(), at);
   }
 }
 

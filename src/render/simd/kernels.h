@@ -1,6 +1,6 @@
 // The inner loops that have an AVX-512 form: the square dilation of bit masks, the painting of a row's
-// rings into the layers, the run coding of one row of layer masks, and the palette indexes of smooth
-// coverage. One table of function pointers
+// rings into the layers, the run coding of one row of layer masks, the palette indexes of smooth
+// coverage, and where the runs of a row of palette indexes start. One table of function pointers
 // holds them, chosen once at start-up for the processor in use; the portable table has the same
 // contract, writes the same bytes and runs everywhere. Nothing outside this folder names a form.
 #pragma once
@@ -90,6 +90,11 @@ struct Kernels {
   // index fill step * kCoverageOpacitySteps + opacity step - 1, and kClearIndex where the opacity step
   // is 0. Writes `count` bytes of `out`.
   void (*CoverageIndexes)(const uint8_t* fill, const uint8_t* body, size_t count, uint8_t* out);
+
+  // Marks where the runs of a row of `width` >= 1 bytes start: bit x of `starts` (bit x % 64 of word
+  // x / 64) is set for x == 0, for 0 < x < width where row[x] != row[x - 1], and for x == width, so that
+  // every run ends at a mark. Writes width / 64 + 1 words, every bit past `width` clear.
+  void (*RunStarts)(const uint8_t* row, int width, uint64_t* starts);
 };
 
 // The table in use: the vector one where the processor has it, unless UsePortableKernels(true).
