@@ -156,20 +156,25 @@ TEST(SimdKernels, CoverageIndexesMatchThePortableTwin) {
 TEST(SimdKernels, RunStartsMatchThePortableTwin) {
   SKIP_WITHOUT_VECTOR_KERNELS();
   std::mt19937_64 random(11);
-  // Rows of one value, of few (long runs) and of many (a start at nearly every pixel), at widths around
-  // the 64-pixel words; the word past a row whose width is a multiple of 64 holds only the end mark.
+  // Rows of zeros only, of two values (long runs, many zeros) and of many (a start at nearly every
+  // pixel), at widths around the 64-pixel words; the word past a row whose width is a multiple of 64
+  // holds only the end mark.
   for (const int width : {1, 2, 63, 64, 65, 127, 128, 1920, 4096}) {
     for (const unsigned values : {1u, 2u, 256u}) {
       SCOPED_TRACE(testing::Message() << width << " pixels of " << values << " values");
       std::vector<uint8_t> row(static_cast<size_t>(width));
       for (uint8_t& p : row) p = static_cast<uint8_t>(random() % values);
       const size_t words = static_cast<size_t>(width / 64 + 1);
-      std::vector<uint64_t> starts[2] = {std::vector<uint64_t>(words + 1, 5),
-                                         std::vector<uint64_t>(words + 1, 5)};
-      PortableKernels().RunStarts(row.data(), width, starts[0].data());
-      VectorKernels()->RunStarts(row.data(), width, starts[1].data());
-      EXPECT_EQ(starts[0], starts[1]);
-      EXPECT_EQ(starts[1][words], 5u);  // nothing written past the row's words
+      // The starts, then the zeros; one word more of each, which neither form writes.
+      std::vector<uint64_t> marks[2] = {std::vector<uint64_t>(2 * words + 2, 5),
+                                        std::vector<uint64_t>(2 * words + 2, 5)};
+      for (int form = 0; form < 2; ++form) {
+        const Kernels& kernels = form == 0 ? PortableKernels() : *VectorKernels();
+        kernels.RunStarts(row.data(), width, marks[form].data(), marks[form].data() + words + 1);
+      }
+      EXPECT_EQ(marks[0], marks[1]);
+      EXPECT_EQ(marks[1][words], 5u);
+      EXPECT_EQ(marks[1][2 * words + 1], 5u);
     }
   }
 }

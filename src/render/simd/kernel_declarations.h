@@ -33,7 +33,7 @@ void PaintRings(const RingRows& rows);
 size_t CodeLayerRow(const uint64_t* text, const uint64_t* antialias, const uint64_t* outline,
                     const uint64_t (*planes)[4], uint8_t* out);
 void CoverageIndexes(const uint8_t* fill, const uint8_t* body, size_t count, uint8_t* out);
-void RunStarts(const uint8_t* row, int width, uint64_t* starts);
+void RunStarts(const uint8_t* row, int width, uint64_t* starts, uint64_t* zeros);
 }  // namespace portable
 
 #if QUILLDECK_HAVE_AVX512_PATH
@@ -43,7 +43,7 @@ void PaintRings(const RingRows& rows);
 size_t CodeLayerRow(const uint64_t* text, const uint64_t* antialias, const uint64_t* outline,
                     const uint64_t (*planes)[4], uint8_t* out);
 void CoverageIndexes(const uint8_t* fill, const uint8_t* body, size_t count, uint8_t* out);
-void RunStarts(const uint8_t* row, int width, uint64_t* starts);
+void RunStarts(const uint8_t* row, int width, uint64_t* starts, uint64_t* zeros);
 }  // namespace avx512
 #endif
 

@@ -93,8 +93,9 @@ struct Kernels {
 
   // Marks where the runs of a row of `width` >= 1 bytes start: bit x of `starts` (bit x % 64 of word
   // x / 64) is set for x == 0, for 0 < x < width where row[x] != row[x - 1], and for x == width, so that
-  // every run ends at a mark. Writes width / 64 + 1 words, every bit past `width` clear.
-  void (*RunStarts)(const uint8_t* row, int width, uint64_t* starts);
+  // every run ends at a mark; bit x of `zeros` is set for x < width where row[x] == 0. Writes width / 64
+  // + 1 words of each, every bit past `width` clear.
+  void (*RunStarts)(const uint8_t* row, int width, uint64_t* starts, uint64_t* zeros);
 };
 
 // The table in use: the vector one where the processor has it, unless UsePortableKernels(true).

@@ -1,5 +1,5 @@
-// Where the runs of a row of palette indexes start, in AVX-512: 64 pixels compared with their left
-// neighbours at a time.
+// Where the runs of a row of palette indexes start, and where its pixels are 0, in AVX-512: 64 pixels
+// compared with their left neighbours at a time.
 #include "render/simd/kernel_declarations.h"
 
 #if QUILLDECK_HAVE_AVX512_PATH
@@ -7,7 +7,7 @@
 
 namespace quilldeck::simd::avx512 {
 
-QUILLDECK_TARGET_AVX512 void RunStarts(const uint8_t* row, int width, uint64_t* starts) {
+QUILLDECK_TARGET_AVX512 void RunStarts(const uint8_t* row, int width, uint64_t* starts, uint64_t* zeros) {
   // Lane i - 1 moved to lane i: the left neighbours of the row's first 64 pixels.
   alignas(64) static constexpr uint8_t kLeft[64] = {
       0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
@@ -28,6 +28,7 @@ QUILLDECK_TARGET_AVX512 void RunStarts(const uint8_t* row, int width, uint64_t* 
     }
     if (left < 64) bits |= uint64_t{1} << left;
     starts[k] = bits;
+    zeros[k] = _mm512_mask_testn_epi8_mask(in, here, here);
   }
 }
 
