@@ -17,6 +17,7 @@
 #include "render/line_picture.h"
 #include "render/line_renderer.h"
 #include "render/simd/kernels.h"
+#include "support/repeated_drawing.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/spu_encoder.h"
 
@@ -88,8 +89,8 @@ Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path pa
     session.OnLineRendered = [&](const TSubtitleLine& line, const TLinePicture& drawn) {
       ++shown;
       TLinePicture repeated;
-      RenderSubtitleLine(session.LineRenderer(), line, session.CurrentSubtitle()->Placement(),
-                         session.Settings, repeated, RenderMode::kRepeatedDraws);
+      test::RenderSubtitleLineRepeated(session.LineRenderer(), line, session.CurrentSubtitle()->Placement(),
+                                       session.Settings, repeated);
       if (repeated.Pixels != drawn.Pixels || repeated.BandTop != drawn.BandTop ||
           repeated.BandHeight != drawn.BandHeight)
         ++unlike_repeated;
