@@ -34,7 +34,8 @@
 #include "ui/dialogs.h"
 #include "ui/form_about.h"
 #include "ui/form_color_options.h"
-#include "ui/form_main_parts.h"
+#include "ui/main_window_places.h"
+#include "ui/main_window_texts.h"
 #include "ui/preview_picture.h"
 #include "ui/window_pictures.h"
 
