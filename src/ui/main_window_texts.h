@@ -14,12 +14,8 @@ inline const QString kPalDialogTitle = QStringLiteral("Load 720x576 PAL image");
 inline const QString kPalDialogFilter = QStringLiteral("Load your PAL 720x576 BMP (*.bmp)");
 inline const QString kNtscDialogTitle = QStringLiteral("Load 720x480 NTSC image");
 inline const QString kNtscDialogFilter = QStringLiteral("Load your NTSC 720x480 BMP (*.bmp)");
-// The batch file is a script for the system's own shell.
-#ifdef Q_OS_WIN
-inline const QString kBatchFilter = QStringLiteral("*.bat (*.bat)");
-#else
+// The batch file is a shell script.
 inline const QString kBatchFilter = QStringLiteral("*.sh (*.sh)");
-#endif
 
 inline constexpr std::string_view kSampleRow1 = "Rethymno";
 inline constexpr std::string_view kSampleRow2 = "Crete Hellas";
