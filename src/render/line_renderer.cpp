@@ -14,24 +14,11 @@ namespace quilldeck {
 
 namespace {
 
-// The antialias ring is always one pixel wide.
-constexpr int kAntialiasReach = 1;
 // Outline widths beyond this are drawn at this width; the settings offer 2 to 4.
 constexpr int kMaxOutlineReach = 32;
 // For a 16:9 anamorphic frame the text is drawn this much as wide: a player stretches the frame by 4/3.
 constexpr int kSqueezeNum = 3;
 constexpr int kSqueezeDen = 4;
-
-struct RowColors {
-  Pixel Text;
-  Pixel Outline;
-  Pixel Antialias;
-};
-
-RowColors ColorsOf(const ConversionSettings& settings) {
-  return {PixelFromColor(settings.ColorText.Selected()), PixelFromColor(settings.ColorOutline.Selected()),
-          PixelFromColor(settings.ColorAntialias.Selected())};
-}
 
 // At least `rows` sets of working masks from the renderer's memory.
 std::vector<RingMasks>& MasksFor(Renderer& renderer, size_t rows) {
@@ -117,17 +104,17 @@ PixelRect GrowRings(int reach, const PixelRect& frame, RingMasks& masks) {
 }
 
 void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePicture& picture,
-                    const RowColors& colors);
+                    const LineColors& colors);
 
 void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y, int reach,
-                    const RowColors& colors, bool squeeze, RingMasks& masks) {
+                    const LineColors& colors, bool squeeze, RingMasks& masks) {
   const PixelRect frame{0, 0, picture.Width, picture.Height};
   const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks, squeeze);
   if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
 }
 
 void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePicture& picture,
-                    const RowColors& colors) {
+                    const LineColors& colors) {
   const PixelRect& area = masks.Glyphs.Area();
 
   // Colour by membership: bit 1 set for a glyph pixel, bit 0 for a pixel within 1 of the glyphs (every
@@ -185,7 +172,7 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
 }
 
 // Empty layers of a frame `height` rows high, in the line's colours, holding the rows of `held`.
-void StartLayers(TLineLayers& layers, int height, const RowColors& colors, const PixelRect& held) {
+void StartLayers(TLineLayers& layers, int height, const LineColors& colors, const PixelRect& held) {
   layers.Width = kFrameWidth;
   layers.Height = height;
   layers.Background = PixelFromColor(kKeyBlue);
@@ -266,6 +253,11 @@ FontSpec SubtitleFont(const ConversionSettings& settings) {
   return FontSpec{settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset};
 }
 
+LineColors LineColorsOf(const ConversionSettings& settings) {
+  return {PixelFromColor(settings.ColorText.Selected()), PixelFromColor(settings.ColorOutline.Selected()),
+          PixelFromColor(settings.ColorAntialias.Selected())};
+}
+
 int OutlineReach(const ConversionSettings& settings) {
   return std::clamp(settings.OutlineWidthPixels(), kAntialiasReach, kMaxOutlineReach);
 }
@@ -274,7 +266,7 @@ void DrawRows(Renderer& renderer, TLinePicture& picture, std::string_view text1,
               const TLineLayout& layout, const ConversionSettings& settings) {
   TextEngine& engine = renderer.Engine();
   engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   RingMasks& masks = MasksFor(renderer, 1).front();
   DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors, settings.Anamorphic,
@@ -308,7 +300,7 @@ void RenderSubtitleLayers(Renderer& renderer, std::string_view text1, std::strin
   TextEngine& engine = renderer.Engine();
   const int height = FrameHeightForFps(settings.FpsText());
   const TLineLayout layout = LayOutLine(engine, text1, text2, settings, height);
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, kFrameWidth, height};
 
@@ -398,7 +390,7 @@ const TBlockLayout& LayOutForRun(Renderer& renderer, const TSubtitleLine& line,
 
 void DrawBlockRows(Renderer& renderer, TLinePicture& picture, const TBlockLayout& layout,
                    const ConversionSettings& settings) {
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, picture.Width, picture.Height};
   RingMasks& masks = MasksFor(renderer, 1).front();
@@ -429,7 +421,7 @@ void RenderSubtitleLayers(Renderer& renderer, const TSubtitleLine& line, LinePla
   }
   const int height = FrameHeightForFps(settings.FpsText());
   const TBlockLayout& layout = LayOutForRun(renderer, line, settings, height);
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, kFrameWidth, height};
 

@@ -17,6 +17,16 @@ namespace quilldeck {
 // The subtitle font of the settings.
 FontSpec SubtitleFont(const ConversionSettings& settings);
 
+// The three colours of a drawn line, as pixels.
+struct LineColors {
+  Pixel Text;
+  Pixel Outline;
+  Pixel Antialias;
+};
+LineColors LineColorsOf(const ConversionSettings& settings);
+
+// The antialias ring is always one pixel wide.
+inline constexpr int kAntialiasReach = 1;
 // The outline reach R in pixels: the OutlineWidth entry's number. With no entry chosen there is no
 // outline ring: R is 1, and only the antialias ring is drawn.
 int OutlineReach(const ConversionSettings& settings);

@@ -9,23 +9,9 @@
 namespace quilldeck::test {
 namespace {
 
-// The antialias ring is always one pixel wide.
-constexpr int kAntialiasReach = 1;
-
-struct RowColors {
-  Pixel Text;
-  Pixel Outline;
-  Pixel Antialias;
-};
-
-RowColors ColorsOf(const ConversionSettings& settings) {
-  return {PixelFromColor(settings.ColorText.Selected()), PixelFromColor(settings.ColorOutline.Selected()),
-          PixelFromColor(settings.ColorAntialias.Selected())};
-}
-
 // The three passes of one row; `draw(dx, dy, colour)` draws the whole row shifted by (dx, dy).
 template <class Draw>
-void DrawPasses(int reach, const RowColors& colors, Draw&& draw) {
+void DrawPasses(int reach, const LineColors& colors, Draw&& draw) {
   for (int dx = -reach; dx <= reach; ++dx) {
     for (int dy = -reach; dy <= reach; ++dy) draw(dx, dy, colors.Outline);
   }
@@ -36,7 +22,7 @@ void DrawPasses(int reach, const RowColors& colors, Draw&& draw) {
 }
 
 void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y,
-                     int reach, const RowColors& colors) {
+                     int reach, const LineColors& colors) {
   if (text.empty()) return;
   DrawPasses(reach, colors,
              [&](int dx, int dy, Pixel color) { engine.DrawText(picture, x + dx, y + dy, text, color); });
@@ -47,7 +33,7 @@ void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view
 void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
                       std::string_view text2, const TLineLayout& layout, const ConversionSettings& settings) {
   engine.SelectFont(SubtitleFont(settings));
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   DrawRowRepeated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors);
   DrawRowRepeated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors);
@@ -55,7 +41,7 @@ void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_vie
 
 void DrawBlockRowsRepeated(Renderer& renderer, TLinePicture& picture, const TBlockLayout& layout,
                            const ConversionSettings& settings) {
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   for (const TPlacedRow& row : layout.Rows) {
     const std::span<const TRowPiece> pieces = layout.PiecesOf(row);
