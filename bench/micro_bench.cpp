@@ -19,6 +19,7 @@
 #include "render/text_engine.h"
 #include "render/width_check.h"
 #include "subtitle/subtitle.h"
+#include "support/portable_kernels.h"
 #include "support/repeated_drawing.h"
 #include "support/whole_row_engine.h"
 #include "vobsub/palette.h"
@@ -138,12 +139,11 @@ void BM_RenderLineLayers(benchmark::State& state) {
     state.SkipWithError("this processor has no AVX-512 VBMI2");
     return;
   }
-  simd::UsePortableKernels(state.range(0) == 0);
+  const test::PortableKernelsScope kernels(state.range(0) == 0);
   for (auto _ : state) {
     RenderSubtitleLayers(TheRenderer(), kRow1, kRow2, s, layers);
     benchmark::ClobberMemory();
   }
-  simd::UsePortableKernels(false);
 }
 BENCHMARK(BM_RenderLineLayers)->ArgName("vector")->Arg(0)->Arg(1);
 
@@ -173,12 +173,11 @@ void BM_EncodeBandFromLayers(benchmark::State& state) {
   const DrawingColors colors = DrawingColorsOf(s);
   std::vector<uint8_t> unit;
   SubPictureEncoder encoder;
-  simd::UsePortableKernels(state.range(0) == 0);
+  const test::PortableKernelsScope kernels(state.range(0) == 0);
   for (auto _ : state) {
     encoder.Encode(layers, colors, kDurationMs, unit);
     benchmark::DoNotOptimize(unit.data());
   }
-  simd::UsePortableKernels(false);
   state.counters["unit_bytes"] = static_cast<double>(unit.size());
 }
 BENCHMARK(BM_EncodeBandFromLayers)->ArgName("vector")->Arg(0)->Arg(1);
