@@ -91,7 +91,6 @@ void SetShortcut(QPushButton* button, const QKeySequence& keys, const QString& w
 }
 }  // namespace
 
-
 void TFormMain::BuildControls() {
   Preview = new QLabel(this);
   Preview->setAlignment(Qt::AlignCenter);
