@@ -1,4 +1,5 @@
-// Drawing a subtitle line as a four-colour picture: text, a one-pixel antialias ring, an outline ring.
+// Drawing a subtitle line as a four-colour picture: text, a one-pixel antialias ring, an outline ring,
+// the rings grown from the glyph pixels by square dilation of bit masks.
 #pragma once
 
 #include <string_view>
@@ -40,7 +41,7 @@ TLinePicture RenderSubtitleLine(Renderer& renderer, std::string_view text1, std:
 
 // The same line as layer masks: the pixels RenderSubtitleLine would give, for the rows the rings reach,
 // without filling or touching a frame of pixels (the generation run's path when nothing shows the
-// picture). Always by dilation. `layers` is reused.
+// picture). `layers` is reused.
 void RenderSubtitleLayers(Renderer& renderer, std::string_view text1, std::string_view text2,
                           const ConversionSettings& settings, TLineLayers& layers);
 
