@@ -44,8 +44,8 @@ bool HasDisplay() {
   return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-// The unattended run in the order the window takes it: apply, load, check, refill the colours, apply
-// the colours, generate. 0 when the pair and its help file are written.
+// The core's unattended run, as the window takes it with a display: apply, load, check, refill the
+// colours, apply the colours, generate. 0 when the pair and its help file are written.
 int ConvertWithoutWindow(const quilldeck::CommandLineParameters& params) {
   using namespace quilldeck;
   StderrFeedback feedback(params.At(1));

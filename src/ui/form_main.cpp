@@ -38,6 +38,7 @@
 #include "ui/main_window_texts.h"
 #include "ui/preview_picture.h"
 #include "ui/window_pictures.h"
+#include "vobsub/conversion_driver.h"
 
 namespace quilldeck::ui {
 
@@ -161,19 +162,22 @@ void TFormMain::ActivateInteractive() {
 }
 
 void TFormMain::ActivateUnattended() {
-  const bool applied = Guarded([this] { ApplyFirstPortion(*parameters_, session_.Settings); });
-  form_color_options_->SetMethod(session_.Settings.Method);
-  form_color_options_->SetWrapRows(session_.Settings.WrapRows);
-  ShowSettings();
-  if (!applied) return;
-  open_dialog_sub_ = QString::fromStdString(session_.Settings.SubtitleFileName);
-  LoadPreviewBackground();
-  if (!LoadSubtitle()) return;  // an error while loading ends the job; a refusal does not
-  RefreshColorBoxes();
-  const bool colors_applied = Guarded([this] { ApplySecondPortion(*parameters_, session_.Settings); });
-  ShowColorBoxes();
-  if (!colors_applied) return;
-  ButtonGenerateClick();
+  // The core's run of the fifteen parameters, with the window showing each step.
+  BatchSteps steps;
+  steps.SettingsApplied = [this] {
+    form_color_options_->SetMethod(session_.Settings.Method);
+    form_color_options_->SetWrapRows(session_.Settings.WrapRows);
+    ShowSettings();
+  };
+  steps.LoadAndCheck = [this] {
+    open_dialog_sub_ = QString::fromStdString(session_.Settings.SubtitleFileName);
+    LoadPreviewBackground();
+    return LoadSubtitle();  // an error while loading ends the job; a refusal does not
+  };
+  steps.ColorsApplied = [this] { ShowColorBoxes(); };
+  steps.Generate = [this] { GenerateVobSub(); };
+  if (RunBatchParameters(session_, *parameters_, steps) == BatchOutcome::kCompleted)
+    emit endProgramRequested();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -298,12 +302,17 @@ void TFormMain::ButtonGenerateClick() {
     GenerateBluray();
     return;
   }
-  EnableSettingControls(false);
-  Guarded([this] { session_.Start(); });
-  EnableSettingControls(true);
+  GenerateVobSub();
+  // Started with the fifteen parameters, the program ends once a pair is written.
   if (session_.Flags.CommandLineMode && session_.LastOutcome() == RunOutcome::kCompleted) {
     emit endProgramRequested();
   }
+}
+
+void TFormMain::GenerateVobSub() {
+  EnableSettingControls(false);
+  Guarded([this] { session_.Start(); });
+  EnableSettingControls(true);
 }
 
 void TFormMain::GenerateBluray() {

@@ -176,6 +176,9 @@ class TFormMain : public QWidget, public UserFeedback {
   void DrawHdPreview(const TSubtitleLine& line, LinePlacement placement);
   // Generate for a Blu-ray format: the loaded subtitle written as NAME.sup or the folder NAME.bdn.
   void GenerateBluray();
+  // Generate for the VobSub pair: the session's run, with the settings locked and the button reading
+  // "Abort" meanwhile.
+  void GenerateVobSub();
   void ShowSelectedLine();
   // Draws the sample, then the selected row of a ready subtitle: after any change that moves or
   // colours the text.
@@ -187,6 +190,7 @@ class TFormMain : public QWidget, public UserFeedback {
   void CheckFontInstalled();
   void ShowStatus();
   void ActivateInteractive();
+  // The fifteen parameters' run through the core's driver, each step shown in the window.
   void ActivateUnattended();
   // The load handler's work on `chosen`, or on the dialog's answer when that is empty; false when an
   // error ended it (already shown).

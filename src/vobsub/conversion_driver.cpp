@@ -54,30 +54,41 @@ FileOutcome ConvertFile(ConversionSession& session, const std::string& input, co
   return result;
 }
 
-BatchOutcome RunBatchParameters(ConversionSession& session, const CommandLineParameters& params) {
+BatchOutcome RunBatchParameters(ConversionSession& session, const CommandLineParameters& params,
+                                const BatchSteps& steps) {
   UserFeedback& feedback = session.Feedback();
-  try {
-    ApplyFirstPortion(params, session.Settings);
-  } catch (const Error& e) {
-    feedback.ShowError(e.what());
-    return BatchOutcome::kBadParameter;
+  // A parameter that cannot be applied is told before the settings show what was applied up to it.
+  const auto apply = [&](auto&& portion, const std::function<void()>& show) {
+    bool applied = true;
+    try {
+      portion(params, session.Settings);
+    } catch (const Error& e) {
+      feedback.ShowError(e.what());
+      applied = false;
+    }
+    if (show) show();
+    return applied;
+  };
+  if (!apply(ApplyFirstPortion, steps.SettingsApplied)) return BatchOutcome::kBadParameter;
+  if (steps.LoadAndCheck) {
+    if (!steps.LoadAndCheck()) return BatchOutcome::kNotConverted;
+  } else {
+    try {
+      if (!session.LoadSubtitleFile(session.Settings.SubtitleFileName)) return BatchOutcome::kNotConverted;
+    } catch (const Error& e) {
+      feedback.ShowError(LoadErrorText(e, session.Settings.SubtitleFileName));
+      return BatchOutcome::kNotConverted;
+    }
+    session.CheckLoadedSubtitle();
   }
-  try {
-    if (!session.LoadSubtitleFile(session.Settings.SubtitleFileName)) return BatchOutcome::kNotConverted;
-  } catch (const Error& e) {
-    feedback.ShowError(LoadErrorText(e, session.Settings.SubtitleFileName));
-    return BatchOutcome::kNotConverted;
-  }
-  session.CheckLoadedSubtitle();
   session.Settings.RefreshColorBoxes();
-  try {
-    ApplySecondPortion(params, session.Settings);
-  } catch (const Error& e) {
-    // A colour index that is not a whole number stops the run like any other bad parameter.
-    feedback.ShowError(e.what());
-    return BatchOutcome::kBadParameter;
+  // A colour index that is not a whole number stops the run like any other bad parameter.
+  if (!apply(ApplySecondPortion, steps.ColorsApplied)) return BatchOutcome::kBadParameter;
+  if (steps.Generate) {
+    steps.Generate();
+  } else {
+    session.Start();
   }
-  session.Start();
   return session.LastOutcome() == RunOutcome::kCompleted ? BatchOutcome::kCompleted
                                                          : BatchOutcome::kNotConverted;
 }

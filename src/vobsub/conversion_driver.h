@@ -43,9 +43,26 @@ enum class BatchOutcome {
   kCompleted,
 };
 
+// What the window does at the steps of the fifteen parameters' run; an empty member leaves the step
+// to the session alone.
+struct BatchSteps {
+  // Shows the settings once the first portion is applied; also when one of its parameters stops the run.
+  std::function<void()> SettingsApplied;
+  // Loads and checks the subtitle in place of the session's own load and check (the window fills its
+  // list and shows the first line as it goes). False when loading failed with an error, which ends the
+  // run; a subtitle that the reader or the check refused goes on to the run, which says what to do.
+  std::function<bool()> LoadAndCheck;
+  // Shows the colours once the lists are refilled and the second portion applied; also when one of its
+  // parameters stops the run.
+  std::function<void()> ColorsApplied;
+  // Runs the generation in place of session.Start() (the window disables its controls meanwhile).
+  std::function<void()> Generate;
+};
+
 // The fifteen parameters' unattended run: the first portion applied, the subtitle loaded and checked,
 // the colour lists refilled, the second portion applied, the run started.
-BatchOutcome RunBatchParameters(ConversionSession& session, const CommandLineParameters& params);
+BatchOutcome RunBatchParameters(ConversionSession& session, const CommandLineParameters& params,
+                                const BatchSteps& steps = {});
 
 // Calls `convert(renderer, i)` for i = 0 .. count - 1 on up to `jobs` threads (this one included), each
 // thread with a renderer of its own that serves every file it converts; returns when all are done.

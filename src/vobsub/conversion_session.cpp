@@ -19,18 +19,12 @@
 #include "subtitle/tolerant_reader.h"
 #include "vobsub/ass_conversion.h"
 #include "vobsub/convertible_check.h"
-#include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
-#include "vobsub/spu_encoder.h"
 
 namespace quilldeck {
 namespace {
-
-// The packs gathered before they go to the .sub file in one write. Larger batches save few system calls
-// and spread the heap over more fresh memory, which costs more than the calls on a virtual machine.
-constexpr size_t kPackBatchBytes = size_t{128} << 10;
 
 // Display times shortened by the run are listed by line up to this many.
 constexpr int kListedShortenings = 20;
@@ -112,21 +106,20 @@ double ConversionSession::DurationMs(double start_ms, double end_ms, std::option
   return end_ms - start_ms;
 }
 
-const std::vector<uint8_t>& ConversionSession::EncodeLine(int index, double duration_ms,
-                                                          const DrawingColors& colors) {
+void ConversionSession::WriteLine(VobSubWriter& pair, int index, double start_ms, double duration_ms,
+                                  const DrawingColors& colors, int stream) {
   const TSubtitleLine& line = DrawnLine(index);
   if (OnLineRendered) {
     RenderSubtitleLine(*renderer_, line, subtitle_->Placement(), Settings, picture_);
     OnLineRendered(line, picture_);
     ClampBandToFrame(picture_);
-    encoder_.Encode(picture_, colors, duration_ms, unit_, Settings.Forced);
+    pair.Add(picture_, start_ms, duration_ms, colors, stream);
   } else {
     // Nothing shows the picture: the line goes from layer masks to runs without a frame of pixels.
     RenderSubtitleLayers(*renderer_, line, subtitle_->Placement(), Settings, layers_);
     ClampBandToFrame(layers_);
-    encoder_.Encode(layers_, colors, duration_ms, unit_, Settings.Forced);
+    pair.Add(layers_, start_ms, duration_ms, colors, stream);
   }
-  return unit_;
 }
 
 const TSubtitleLine& ConversionSession::DrawnLine(int index) const {
@@ -185,12 +178,10 @@ void ConversionSession::Generate() {
   progress_maximum_ = count - 1;
   feedback_.SetProgress(progress_position_, progress_maximum_);
 
-  const std::string idx_name = OutputName(".idx");
-  const std::string sub_name = OutputName(".sub");
-  const std::string help_name = OutputName(".Quilldeck_Help.txt");
-  const std::string palette_name = OutputName(kPaletteFileEnding);
+  const PairNames names{OutputName(".idx"), OutputName(".sub"), OutputName(".Quilldeck_Help.txt"),
+                        OutputName(kPaletteFileEnding)};
   // A frame-based subtitle named .sub would be overwritten by its own output.
-  for (const std::string* out : {&idx_name, &sub_name, &help_name, &palette_name}) {
+  for (const std::string* out : {&names.Idx, &names.Sub, &names.Help, &names.Palette}) {
     if (SameFile(*out, Settings.SubtitleFileName)) {
       throw InputError("The output \"" + *out +
                        "\" would overwrite the subtitle file itself. Rename the subtitle (for example to "
@@ -199,8 +190,7 @@ void ConversionSession::Generate() {
   }
 
   if (!ass_script_.empty()) {
-    WriteAssPair(Settings, ass_script_, Settings.SubtitleFileName,
-                 {idx_name, sub_name, help_name, palette_name}, feedback_);
+    WriteAssPair(Settings, ass_script_, Settings.SubtitleFileName, names, feedback_);
     run_stopped_ = true;
     last_outcome_ = RunOutcome::kCompleted;
     if (!Flags.CommandLineMode) feedback_.ShowMessage("All Done!");
@@ -208,76 +198,43 @@ void ConversionSession::Generate() {
   }
 
   const DrawingColors colors = DrawingColorsOf(Settings);
-  OutputFile idx(idx_name);
-  idx.Write(IndexHeader(Settings));
-  // The packs of many lines gather here and go to the file in one large write each, straight from this
-  // buffer: the file's own buffer would only copy them once more.
-  OutputFile sub(sub_name, OutputFile::Buffering::kNone);
-  packs_.clear();
-  packs_.reserve(kPackBatchBytes + kMaxPacksPerUnit * kPackSize);
-  // The bytes of packs_ whose index lines are written: only those may reach the .sub. Taken before the
-  // write, so that after a failed write nothing is tried twice.
-  size_t listed = 0;
-  auto flush_packs = [&] {
-    sub.Write(packs_.data(), std::exchange(listed, 0));
-    packs_.clear();
-  };
-  int64_t packs_written = 0;
+  VobSubWriter pair(names, IndexHeaderCommon(Settings), {{Settings.LanguageCode(), Settings.Forced}},
+                    PaletteEntries(colors));
   // Display times that a unit cannot hold, told once the run ends rather than in a box per line.
   std::string shortened;
   int shortened_count = 0;
 
-  try {
-    for (int i = 1; i <= count; ++i) {
-      if (run_stopped_) break;  // once set, the flag stays set for the rest of the loop
-      ++progress_position_;
-      feedback_.SetProgress(progress_position_, progress_maximum_);
+  for (int i = 1; i <= count; ++i) {
+    if (run_stopped_) break;  // once set, the flag stays set for the rest of the loop
+    ++progress_position_;
+    feedback_.SetProgress(progress_position_, progress_maximum_);
 
-      const TSubtitleLine& line = line_at(i);
-      const double start_ms = line.StartMs;
-      const std::optional<double> next_start =
-          i < count ? std::optional<double>(line_at(i + 1).StartMs) : std::nullopt;
-      const double wanted_ms = DurationMs(start_ms, line.EndMs, next_start);
-      const double duration_ms = ClampDisplayMs(wanted_ms);
-      if (duration_ms != wanted_ms && ++shortened_count <= kListedShortenings) {
-        shortened +=
-            (shortened.empty() ? "" : "\r\n") + ShortenedDisplayNote(line, i, wanted_ms, duration_ms);
-      }
-      EncodeLine(i, duration_ms, colors);
-
-      int packs = 0;
-      try {
-        packs = PackSubPictureUnit(unit_, start_ms, packs_);
-      } catch (const UnitTooLargeError& e) {
-        throw InputError("Subtitle line " + std::to_string(i) + " (\"" + PreviewListEntry(line) +
-                         "\") cannot be stored: " + e.what());
-      }
-      idx.Write(TimestampLine(start_ms, packs_written * static_cast<int64_t>(kPackSize)));
-      packs_written += packs;
-      listed = packs_.size();
-      if (packs_.size() >= kPackBatchBytes) flush_packs();
-      if (feedback_.IsCancelled()) RequestStop();
+    const TSubtitleLine& line = line_at(i);
+    const std::optional<double> next_start =
+        i < count ? std::optional<double>(line_at(i + 1).StartMs) : std::nullopt;
+    const double wanted_ms = DurationMs(line.StartMs, line.EndMs, next_start);
+    const double duration_ms = ClampDisplayMs(wanted_ms);
+    if (duration_ms != wanted_ms && ++shortened_count <= kListedShortenings) {
+      shortened += (shortened.empty() ? "" : "\r\n") + ShortenedDisplayNote(line, i, wanted_ms, duration_ms);
     }
-  } catch (...) {
-    // An error ends the run (a line that cannot be stored, a failed write); the lines before it keep
-    // their packs, as they keep their index lines, so the pair left behind reads as far as it goes.
-    flush_packs();
-    throw;
+    // An error ends the run (a line that cannot be stored, a failed write); the lines before it stay
+    // in the pair, which reads as far as it goes.
+    try {
+      WriteLine(pair, i, line.StartMs, duration_ms, colors);
+    } catch (const UnitTooLargeError& e) {
+      throw InputError("Subtitle line " + std::to_string(i) + " (\"" + PreviewListEntry(line) +
+                       "\") cannot be stored: " + e.what());
+    }
+    if (feedback_.IsCancelled()) RequestStop();
   }
-  flush_packs();
-  idx.Close();
-  sub.Close();
+  pair.Finish();
   if (shortened_count > kListedShortenings) {
     shortened += "\r\nand " + std::to_string(shortened_count - kListedShortenings) + " more subtitles";
   }
   if (shortened_count > 0) feedback_.ShowMessage(shortened);
 
   if (!run_stopped_) {
-    const std::string help = HelpText(colors, idx_name, sub_name, help_name);
-    OutputFile help_file(help_name);
-    help_file.Write(help);
-    help_file.Close();
-    if (Settings.PaletteFile) ReplaceFileContents(palette_name, PaletteFileText(colors));
+    const std::string help = pair.WriteHelp(Settings.PaletteFile);
     run_stopped_ = true;
     last_outcome_ = RunOutcome::kCompleted;
     if (!Flags.CommandLineMode) feedback_.ShowMessage(help);

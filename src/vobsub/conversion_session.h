@@ -21,7 +21,7 @@
 #include "render/width_check.h"
 #include "subtitle/subtitle.h"
 #include "vobsub/palette.h"
-#include "vobsub/spu_encoder.h"
+#include "vobsub/vobsub_writer.h"
 
 namespace quilldeck {
 
@@ -97,10 +97,11 @@ class ConversionSession {
   // ChangeExt of SubtitleFileName, moved into OutputDir when one is set; OutputStem + ending when set.
   std::string OutputName(const std::string& new_ending) const;
 
-  // Draws line `index` (1-based) of the lines as drawn and codes it as a sub-picture unit, with the
-  // forced-display command when Settings.Forced is on. The picture goes to OnLineRendered first when one
-  // is set. The unit lives until the next call.
-  const std::vector<uint8_t>& EncodeLine(int index, double duration_ms, const DrawingColors& colors);
+  // Draws line `index` (1-based) of the lines as drawn and adds it to `pair` as a unit of `stream`, shown
+  // from `start_ms` for `duration_ms`. The picture goes to OnLineRendered first when one is set.
+  // UnitTooLargeError when the unit cannot be stored.
+  void WriteLine(VobSubWriter& pair, int index, double start_ms, double duration_ms,
+                 const DrawingColors& colors, int stream = 0);
 
   // Display duration of line `index` (1-based): end - start, or cut to end 50 ms before the next
   // line's start when the next line begins at or before this one's end.
@@ -126,9 +127,6 @@ class ConversionSession {
   // Reused from line to line so that a run allocates nothing per subtitle once warmed up.
   TLinePicture picture_;
   TLineLayers layers_;
-  SubPictureEncoder encoder_;
-  std::vector<uint8_t> unit_;
-  std::vector<uint8_t> packs_;
   std::string last_read_form_;
   std::string last_read_encoding_;
   // A loaded SSA/ASS script (UTF-8): drawn by libass as a whole instead of line by line.

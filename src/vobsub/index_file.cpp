@@ -132,6 +132,10 @@ std::string IndexHeaderCommon(const ConversionSettings& settings) {
   return HeaderWithPalette(settings, PaletteSection(settings.Method, DrawingColorsOf(settings)));
 }
 
+std::string IndexHeaderCommon(const ConversionSettings& settings, std::span<const Color> palette) {
+  return HeaderWithPalette(settings, PaletteSection(settings.Method, palette));
+}
+
 std::string StreamSectionHeader(std::string_view language_code, int index, bool forced) {
   std::string out;
   AppendLine(out, kSectionComment);
@@ -144,11 +148,6 @@ std::string StreamSectionHeader(std::string_view language_code, int index, bool 
 
 std::string IndexHeader(const ConversionSettings& settings) {
   return IndexHeaderCommon(settings) + StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
-}
-
-std::string IndexHeader(const ConversionSettings& settings, std::span<const Color> palette) {
-  return HeaderWithPalette(settings, PaletteSection(settings.Method, palette)) +
-         StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
 }
 
 std::string TimestampLine(double start_ms, int64_t file_position) {

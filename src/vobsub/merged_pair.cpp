@@ -13,10 +13,10 @@
 #include "job/file_io.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/convertible_check.h"
-#include "vobsub/help_text.h"
 #include "vobsub/index_file.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
+#include "vobsub/vobsub_writer.h"
 
 namespace quilldeck {
 namespace {
@@ -127,12 +127,9 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
     throw InputError("A VobSub pair holds at most " + std::to_string(kMaxSubPictureStreams) + " streams; " +
                      std::to_string(sources.size()) + " files were given");
   }
-  const std::string idx_name = output_base + ".idx";
-  const std::string sub_name = output_base + ".sub";
-  const std::string help_name = output_base + ".Quilldeck_Help.txt";
-  const std::string palette_name = output_base + kPaletteFileEnding;
+  const PairNames names = PairNamesOf(output_base);
   for (const StreamSource& source : sources) {
-    for (const std::string* out : {&idx_name, &sub_name, &help_name, &palette_name}) {
+    for (const std::string* out : {&names.Idx, &names.Sub, &names.Help, &names.Palette}) {
       if (SameFile(*out, source.FileName))
         throw InputError("The output \"" + *out + "\" would overwrite the subtitle file itself");
     }
@@ -193,14 +190,10 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
   }
 
   const DrawingColors colors = DrawingColorsOf(settings);
-  std::vector<std::string> sections(sources.size());
-  for (size_t n = 0; n < sources.size(); ++n) {
-    sections[n] =
-        StreamSectionHeader(streams[n]->Settings.LanguageCode(), static_cast<int>(n), sources[n].Forced);
-  }
-  OutputFile sub(sub_name);
-  std::vector<uint8_t> packs;
-  int64_t packs_written = 0;
+  std::vector<VobSubStream> stream_sections;
+  for (size_t n = 0; n < sources.size(); ++n)
+    stream_sections.push_back({streams[n]->Settings.LanguageCode(), sources[n].Forced});
+  VobSubWriter pair(names, IndexHeaderCommon(settings), std::move(stream_sections), PaletteEntries(colors));
   std::vector<size_t> next(sources.size(), 0);
   for (int done = 0; done < total; ++done) {
     feedback.SetProgress(done, total - 1);
@@ -211,28 +204,17 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
       if (n == sources.size() || pending[k][next[k]].StartMs < pending[n][next[n]].StartMs) n = k;
     }
     const PendingLine& line = pending[n][next[n]++];
-    const auto& unit = streams[n]->EncodeLine(line.Index, line.DurationMs, colors);
-    packs.clear();
-    int count = 0;
     try {
-      count = PackSubPictureUnit(unit, line.StartMs, packs, static_cast<int>(n));
+      streams[n]->WriteLine(pair, line.Index, line.StartMs, line.DurationMs, colors, static_cast<int>(n));
     } catch (const UnitTooLargeError& e) {
       throw InputError(sources[n].FileName + ", line " + std::to_string(line.Index) +
                        " cannot be stored: " + e.what());
     }
-    sections[n] += TimestampLine(line.StartMs, packs_written * static_cast<int64_t>(kPackSize));
-    packs_written += count;
-    sub.Write(packs.data(), packs.size());
   }
-  sub.Close();
-
-  std::string index = IndexHeaderCommon(settings);
-  for (const std::string& section : sections) index += section;
-  ReplaceFileContents(idx_name, index);
-  ReplaceFileContents(help_name, HelpText(colors, idx_name, sub_name, help_name));
-  if (settings.PaletteFile) ReplaceFileContents(palette_name, PaletteFileText(colors));
+  pair.Finish();
+  pair.WriteHelp(settings.PaletteFile);
   if (!shortened.empty()) feedback.ShowMessage(shortened);
-  return idx_name;
+  return names.Idx;
 }
 
 }  // namespace quilldeck

@@ -294,5 +294,49 @@ TEST_F(MergedPairTest, RefusesTooManyStreamsAndOutputsOverInputs) {
   EXPECT_FALSE(fs::exists(dir_ / "y.sub"));
 }
 
+// A unit that nine packs cannot carry stops the merge there, as it stops a single pair: the pair left
+// behind lists, in each stream's section, the units written before it, whose packs are all in the .sub;
+// no help file.
+TEST_F(MergedPairTest, AUnitTooLargeLeavesThePairOfTheUnitsBeforeIt) {
+  const auto write = [this](const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  };
+  // Rows of narrow letters with outline pass the width check, but every stroke costs run codes on each
+  // of the band's rows.
+  const std::vector<StreamSource> sources = {
+      {write("a.en.srt", "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n2\n00:00:05,000 --> 00:00:06,000\nHo\n"),
+       -1, false},
+      {write("a.el.srt",
+             "1\n00:00:03,000 --> 00:00:04,000\nYo\n\n2\n00:00:07,000 --> 00:00:08,000\n"
+             "lllllllllll\nlllllllllll\n"),
+       -1, false},
+  };
+  settings_.FontSize = 200;
+  settings_.SetOffset(200);
+  settings_.SetOffsetOr(-14);
+  const std::string base = (dir_ / "cut").string();
+  try {
+    WriteMergedPair(settings_, sources, base, feedback_, renderer_);
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("a.el.srt, line 2 cannot be stored"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(base + ".Quilldeck_Help.txt"));
+  const std::string idx = Read(base + ".idx");
+  const size_t second = idx.find("id: el, index: 1\r\n");
+  ASSERT_NE(second, std::string::npos);
+  const auto units = UnitStarts(Read(base + ".sub"));
+  ASSERT_EQ(units.size(), 3u);
+  std::vector<std::pair<int, uint32_t>> listed;
+  for (size_t at = idx.find("timestamp: "); at != std::string::npos; at = idx.find("timestamp: ", at + 1)) {
+    const size_t position = std::stoul(idx.substr(idx.find("filepos: ", at) + 9, 9), nullptr, 16);
+    ASSERT_TRUE(units.count(position)) << position;
+    EXPECT_EQ(units.at(position).SubStream, at < second ? 0x20 : 0x21);
+    listed.push_back({units.at(position).SubStream, units.at(position).Pts});
+  }
+  EXPECT_EQ(listed, (std::vector<std::pair<int, uint32_t>>{{0x20, 90000}, {0x20, 450000}, {0x21, 270000}}));
+}
+
 }  // namespace
 }  // namespace quilldeck
