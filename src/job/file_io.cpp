@@ -238,4 +238,18 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
 }
 
+bool FileExists(const std::string& file_name) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::path(file_name), ignored);
+}
+
+std::string FileExtension(std::string_view file_name) {
+  const size_t separator = file_name.rfind('/');
+  const std::string_view name =
+      separator == std::string_view::npos ? file_name : file_name.substr(separator + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(name.substr(dot));
+}
+
 }  // namespace quilldeck

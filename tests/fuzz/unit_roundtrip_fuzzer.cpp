@@ -20,6 +20,7 @@
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/text_engine.h"
+#include "support/repeated_drawing.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
 #include "vobsub/spu_encoder.h"
@@ -279,9 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (text.size() <= kMaxOracleTextBytes && settings.FontSize <= kMaxOracleFontSize && (data[0] & 1)) {
     // The dilation renderer must match the literal repeated drawing pixel for pixel.
-    TLinePicture reference;
-    quilldeck::RenderSubtitleLine(TheRenderer(), text1, text2, settings, reference,
-                                  quilldeck::RenderMode::kRepeatedDraws);
+    const TLinePicture reference =
+        quilldeck::test::RenderSubtitleLineRepeated(TheRenderer(), text1, text2, settings);
     QD_FUZZ_CHECK(reference.Pixels == picture.Pixels);
     QD_FUZZ_CHECK(reference.BandTop == picture.BandTop && reference.BandHeight == picture.BandHeight);
   }

@@ -141,5 +141,24 @@ TEST(FileIo, FailuresNameTheFileAndTheSystemsReason) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
+TEST(FileExtension, IsTakenFromTheFileNameOnly) {
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"movie.srt", ".srt"},
+      {"/home/a/movie.en.Srt", ".Srt"},
+      {"/home/a.srt/movie", ""},
+      {"/home/a.b/movie.txt", ".txt"},
+      {"movie", ""},
+      {"movie.", "."},
+      {".srt", ".srt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileExtension(c.name), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace quilldeck
