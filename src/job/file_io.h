@@ -99,10 +99,7 @@ std::string FileExtension(std::string_view file_name);
 // error), it closes without a word.
 class OutputFile {
  public:
-  // kNone: the caller writes large blocks of its own, which go to the system as they are.
-  enum class Buffering { kLarge, kNone };
-
-  explicit OutputFile(std::string path, Buffering buffering = Buffering::kLarge);
+  explicit OutputFile(std::string path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

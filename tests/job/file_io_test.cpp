@@ -121,11 +121,6 @@ TEST(FileIo, FailuresNameTheFileAndTheSystemsReason) {
          file.Write(std::string(100, 'x'));
          file.Close();
        }},
-      {"unbuffered writes to a full device", "/dev/full", ENOSPC,
-       [](const std::string& path) {
-         OutputFile file(path, OutputFile::Buffering::kNone);
-         file.Write(std::string(100, 'x'));
-       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
