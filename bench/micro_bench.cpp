@@ -21,6 +21,7 @@
 #include "subtitle/subtitle.h"
 #include "support/portable_kernels.h"
 #include "support/repeated_drawing.h"
+#include "support/single_unit.h"
 #include "support/whole_row_engine.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
@@ -184,8 +185,8 @@ BENCHMARK(BM_EncodeBandFromLayers)->ArgName("vector")->Arg(0)->Arg(1);
 
 void BM_PackUnit(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
-  const std::vector<uint8_t> unit =
-      EncodeSubPicture(RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s), DrawingColorsOf(s), kDurationMs);
+  const std::vector<uint8_t> unit = test::EncodeSubPicture(RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s),
+                                                           DrawingColorsOf(s), kDurationMs);
   std::vector<uint8_t> packs;
   for (auto _ : state) {
     packs.clear();

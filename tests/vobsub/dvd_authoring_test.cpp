@@ -12,6 +12,7 @@
 
 #include "job/errors.h"
 #include "render/renderer.h"
+#include "support/single_unit.h"
 #include "test_bytes.h"
 #include "vobsub/index_file.h"
 #include "vobsub/merged_pair.h"
@@ -71,8 +72,8 @@ TEST(ForcedUnit, ForcedCommandLeadsTheFirstSequenceAndOffsetsFollow) {
     TLinePicture picture = test::BluePicture(576, 500, band);
     test::FillRow(picture, 500, 9, 11, MakeColor(255, 255, 255));
     const DrawingColors colors{MakeColor(255, 255, 255), 0, MakeColor(128, 128, 128)};
-    const std::vector<uint8_t> plain = EncodeSubPicture(picture, colors, 2000);
-    const std::vector<uint8_t> forced = EncodeSubPicture(picture, colors, 2000, /*forced=*/true);
+    const std::vector<uint8_t> plain = test::EncodeSubPicture(picture, colors, 2000);
+    const std::vector<uint8_t> forced = test::EncodeSubPicture(picture, colors, 2000, /*forced=*/true);
     EXPECT_FALSE(IsUnitForced(plain));
     EXPECT_TRUE(IsUnitForced(forced));
 
@@ -106,10 +107,10 @@ TEST(IndexSections, EachStreamItsIdIndexAndForcedMark) {
   // The one-stream header is the common part and section 0; forced only when asked for.
   ConversionSettings settings;
   settings.ResetToDefaults();
-  EXPECT_EQ(IndexHeader(settings), IndexHeaderCommon(settings) + StreamSectionHeader("el", 0, false));
-  EXPECT_EQ(IndexHeader(settings).find("forced subs: ON"), std::string::npos);
+  EXPECT_EQ(test::IndexHeader(settings), IndexHeaderCommon(settings) + StreamSectionHeader("el", 0, false));
+  EXPECT_EQ(test::IndexHeader(settings).find("forced subs: ON"), std::string::npos);
   settings.Forced = true;
-  EXPECT_NE(IndexHeader(settings).find("id: el, index: 0\r\nforced subs: ON\r\n"), std::string::npos);
+  EXPECT_NE(test::IndexHeader(settings).find("id: el, index: 0\r\nforced subs: ON\r\n"), std::string::npos);
 }
 
 TEST(StreamNames, LanguageAndForcedFromTheFileName) {

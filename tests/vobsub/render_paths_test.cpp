@@ -19,6 +19,7 @@
 #include "render/simd/kernels.h"
 #include "support/portable_kernels.h"
 #include "support/repeated_drawing.h"
+#include "support/single_unit.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/spu_encoder.h"
 
@@ -230,12 +231,12 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
         x += length;
       }
     }
-    const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
+    const std::vector<uint8_t> from_picture = test::EncodeSubPicture(picture, drawing, 2000);
     for (const bool portable : {true, false}) {
       const test::PortableKernelsScope kernels(portable);
       SCOPED_TRACE(simd::ActiveKernels().Name);
       std::vector<uint8_t> from_layers;
-      EncodeSubPicture(layers, drawing, 2000, from_layers);
+      test::EncodeSubPicture(layers, drawing, 2000, from_layers);
       EXPECT_EQ(from_layers, from_picture);
     }
   }
@@ -272,12 +273,12 @@ TEST(LayerEncoding, ThePixelAfterASplitLastRunTakesTheRunsValue) {
       picture.Row(y)[x] = white;
     }
   }
-  const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
+  const std::vector<uint8_t> from_picture = test::EncodeSubPicture(picture, drawing, 2000);
   for (const bool portable : {true, false}) {
     const test::PortableKernelsScope kernels(portable);
     SCOPED_TRACE(simd::ActiveKernels().Name);
     std::vector<uint8_t> from_layers;
-    EncodeSubPicture(layers, drawing, 2000, from_layers);
+    test::EncodeSubPicture(layers, drawing, 2000, from_layers);
     EXPECT_EQ(from_layers, from_picture);
   }
 }
