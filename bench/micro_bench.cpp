@@ -19,6 +19,10 @@
 #include "render/text_engine.h"
 #include "render/width_check.h"
 #include "subtitle/subtitle.h"
+#include "support/portable_kernels.h"
+#include "support/repeated_drawing.h"
+#include "support/single_unit.h"
+#include "support/whole_row_engine.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
 #include "vobsub/spu_encoder.h"
@@ -81,9 +85,10 @@ std::vector<std::string> DistinctRows(size_t count) {
 void BM_MeasureRowShaped(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
   const std::vector<std::string> rows = DistinctRows(40000);
-  TextEngine engine;
+  test::WholeRowEngine whole;
+  TextEngine by_words;
+  TextEngine& engine = state.range(0) == 0 ? whole : by_words;
   engine.SelectFont(SubtitleFont(s));
-  engine.ShapeWholeRows(state.range(0) == 0);
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(engine.Measure(rows[i]));
@@ -102,11 +107,14 @@ BENCHMARK(BM_MeasureRowCached);
 // Both rows with their rings drawn into a frame; arg 0 by dilation, 1 by repeated drawing.
 void BM_DrawRows(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
-  const RenderMode mode = state.range(0) == 0 ? RenderMode::kDilation : RenderMode::kRepeatedDraws;
   TLinePicture picture = RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s);
   const TLineLayout layout = LayoutOf(s, picture.Height);
   for (auto _ : state) {
-    DrawRows(TheRenderer(), picture, kRow1, kRow2, layout, s, mode);
+    if (state.range(0) == 0) {
+      DrawRows(TheRenderer(), picture, kRow1, kRow2, layout, s);
+    } else {
+      test::DrawRowsRepeated(TheRenderer().Engine(), picture, kRow1, kRow2, layout, s);
+    }
     benchmark::ClobberMemory();
   }
 }
@@ -132,12 +140,11 @@ void BM_RenderLineLayers(benchmark::State& state) {
     state.SkipWithError("this processor has no AVX-512 VBMI2");
     return;
   }
-  simd::UsePortableKernels(state.range(0) == 0);
+  const test::PortableKernelsScope kernels(state.range(0) == 0);
   for (auto _ : state) {
     RenderSubtitleLayers(TheRenderer(), kRow1, kRow2, s, layers);
     benchmark::ClobberMemory();
   }
-  simd::UsePortableKernels(false);
 }
 BENCHMARK(BM_RenderLineLayers)->ArgName("vector")->Arg(0)->Arg(1);
 
@@ -167,20 +174,19 @@ void BM_EncodeBandFromLayers(benchmark::State& state) {
   const DrawingColors colors = DrawingColorsOf(s);
   std::vector<uint8_t> unit;
   SubPictureEncoder encoder;
-  simd::UsePortableKernels(state.range(0) == 0);
+  const test::PortableKernelsScope kernels(state.range(0) == 0);
   for (auto _ : state) {
     encoder.Encode(layers, colors, kDurationMs, unit);
     benchmark::DoNotOptimize(unit.data());
   }
-  simd::UsePortableKernels(false);
   state.counters["unit_bytes"] = static_cast<double>(unit.size());
 }
 BENCHMARK(BM_EncodeBandFromLayers)->ArgName("vector")->Arg(0)->Arg(1);
 
 void BM_PackUnit(benchmark::State& state) {
   const ConversionSettings s = DefaultSettings();
-  const std::vector<uint8_t> unit =
-      EncodeSubPicture(RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s), DrawingColorsOf(s), kDurationMs);
+  const std::vector<uint8_t> unit = test::EncodeSubPicture(RenderSubtitleLine(TheRenderer(), kRow1, kRow2, s),
+                                                           DrawingColorsOf(s), kDurationMs);
   std::vector<uint8_t> packs;
   for (auto _ : state) {
     packs.clear();

@@ -14,10 +14,8 @@
 namespace quilldeck {
 namespace {
 
-constexpr std::string_view kWindowsProgram = "quilldeck-cli.exe";
-constexpr std::string_view kPosixProgram = "quilldeck-cli";
-constexpr std::string_view kWindowsLineEnd = "\r\n";
-constexpr std::string_view kPosixLineEnd = "\n";
+constexpr std::string_view kProgram = "quilldeck-cli";
+constexpr std::string_view kLineEnd = "\n";
 constexpr std::string_view kShellFirstLine = "#!/bin/sh\n";
 
 constexpr std::string_view kNoSubtitleMessage = "Load a Srt/Sub/Txt";
@@ -68,9 +66,9 @@ std::vector<std::string> ConvertWords(const ConversionSettings& s) {
   return words;
 }
 
-std::string WithSeparator(std::string_view dir, char separator) {
+std::string WithSeparator(std::string_view dir) {
   std::string result(dir);
-  if (!result.empty() && result.back() != separator && result.back() != '/') result += separator;
+  if (!result.empty() && result.back() != '/') result += '/';
   return result;
 }
 
@@ -89,17 +87,6 @@ std::string ShellQuoted(std::string_view word) {
   return result;
 }
 
-// cmd.exe: the program, the subtitle and every word that may hold a blank in double quotes; numbers
-// and option names as they are, as earlier batch files had them.
-std::string WindowsWord(std::string_view word) {
-  const bool plain = !word.empty() && word.find_first_of(" \t\"&|<>^") == std::string_view::npos;
-  if (plain) return std::string(word);
-  std::string result = "\"";
-  result += word;
-  result += '"';
-  return result;
-}
-
 }  // namespace
 
 bool NeedsConvertOptions(const ConversionSettings& settings) {
@@ -107,43 +94,26 @@ bool NeedsConvertOptions(const ConversionSettings& settings) {
          settings.PaletteFile || settings.OutputFormat != kOutputVobSub;
 }
 
-std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir, BatchFlavor flavor) {
-  const bool windows = flavor == BatchFlavor::kWindows;
-  const bool convert = NeedsConvertOptions(settings);
-  const std::vector<std::string> words = convert ? ConvertWords(settings) : FifteenParameterWords(settings);
-  const size_t subtitle_at = convert ? 1 : 0;
-  const std::string program = WithSeparator(program_dir, windows ? '\\' : '/') +
-                              std::string(windows ? kWindowsProgram : kPosixProgram);
-  // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about a text literal + std::string here.
-  std::string line = windows ? "\"" + program + "\"" : ShellQuoted(program);
-  for (size_t i = 0; i < words.size(); ++i) {
+std::string BatchLine(const ConversionSettings& settings, std::string_view program_dir) {
+  const std::vector<std::string> words =
+      NeedsConvertOptions(settings) ? ConvertWords(settings) : FifteenParameterWords(settings);
+  std::string line = ShellQuoted(WithSeparator(program_dir) + std::string(kProgram));
+  for (const std::string& word : words) {
     line += ' ';
-    // The subtitle is quoted in a .bat line even without a blank, as it always was.
-    if (!windows) {
-      line += ShellQuoted(words[i]);
-    } else if (i == subtitle_at) {
-      line += '"';
-      line += words[i];
-      line += '"';
-    } else {
-      line += WindowsWord(words[i]);
-    }
+    line += ShellQuoted(word);
   }
-  line += windows ? kWindowsLineEnd : kPosixLineEnd;
+  line += kLineEnd;
   return line;
 }
 
-std::string BatchFileNameWithEnding(std::string name, BatchFlavor flavor) {
-  if (!name.empty() && std::filesystem::path(name).extension().empty())
-    name += flavor == BatchFlavor::kWindows ? ".bat" : ".sh";
+std::string BatchFileNameWithEnding(std::string name) {
+  if (!name.empty() && std::filesystem::path(name).extension().empty()) name += ".sh";
   return name;
 }
 
-void AppendBatchLine(const std::string& batch_path, std::string_view line, BatchFlavor flavor) {
-  // A new POSIX batch file is a shell script its owner can run.
-  const NewFileStart start =
-      flavor == BatchFlavor::kPosix ? NewFileStart{kShellFirstLine, true} : NewFileStart{};
-  AppendToFile(batch_path, line, start);
+void AppendBatchLine(const std::string& batch_path, std::string_view line) {
+  // A new batch file is a shell script its owner can run.
+  AppendToFile(batch_path, line, NewFileStart{kShellFirstLine, true});
 }
 
 void BatchWriter::ButtonBatchClick(const ConversionSettings& settings, const JobFlags& flags,
@@ -158,7 +128,7 @@ void BatchWriter::ButtonBatchClick(const ConversionSettings& settings, const Job
     return;
   }
   if (file_name_.empty()) {
-    file_name_ = BatchFileNameWithEnding(ask_file_name(), flavor_);
+    file_name_ = BatchFileNameWithEnding(ask_file_name());
     if (file_name_.empty()) return;
   }
   // The script runs elsewhere, from any directory: the subtitle is named from the root.
@@ -166,7 +136,7 @@ void BatchWriter::ButtonBatchClick(const ConversionSettings& settings, const Job
   std::error_code error;
   if (const auto absolute = std::filesystem::absolute(settings.SubtitleFileName, error); !error)
     job.SubtitleFileName = absolute.lexically_normal().string();
-  AppendBatchLine(file_name_, BatchLine(job, program_dir, flavor_), flavor_);
+  AppendBatchLine(file_name_, BatchLine(job, program_dir));
   feedback.ShowMessage(std::string(kJobAddedMessage) + file_name_);
 }
 

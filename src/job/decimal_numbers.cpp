@@ -1,6 +1,8 @@
 #include "job/decimal_numbers.h"
 
+#include <array>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -77,6 +79,15 @@ double ParseDouble(std::string_view text) {
 
 std::string IntToText(int64_t value) {
   return std::to_string(value);
+}
+
+std::string WholeNumberText(double value) {
+  constexpr double kInt64Limit = 9223372036854775808.0;  // 2^63
+  if (value > -kInt64Limit && value < kInt64Limit) return IntToText(static_cast<int64_t>(value));
+  // The longest finite double has 309 integer digits.
+  std::array<char, 400> digits{};
+  std::snprintf(digits.data(), digits.size(), "%.0f", value);
+  return digits.data();
 }
 
 }  // namespace quilldeck

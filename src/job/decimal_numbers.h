@@ -25,4 +25,8 @@ std::optional<double> TryParseDouble(std::string_view text);
 // Canonical decimal text of an integer: no leading zeros, "-" only when negative.
 std::string IntToText(int64_t value);
 
+// The integral value of `value` (already whole) in canonical decimal text. Beyond the 64-bit range, where
+// a cast would be undefined, the double's own digits are written ("inf", "nan" for those).
+std::string WholeNumberText(double value);
+
 }  // namespace quilldeck

@@ -22,8 +22,8 @@ constexpr int kTempNameAttempts = 100;
 // A created file is opened a second time when another process made it between our two opens; a name
 // that stays unopenable after this many rounds (a dangling link) is reported as it failed.
 constexpr int kAppendOpenAttempts = 3;
-// The index gets a short line per subtitle: a buffer of a few pages turns a film into a few system calls
-// (16 KB, five writes for a 1,500-line film; 64 KB touched twelve more fresh pages for three fewer calls).
+// A buffer of a few pages: the index's short lines and the .sub's units of a few packs each go to the
+// system a few pages at a time.
 constexpr size_t kOutputBufferSize = size_t{16} << 10;
 
 // The file a path finally names, so that replacing it keeps a symbolic link in place.
@@ -207,13 +207,9 @@ void AppendToFile(const std::string& path, std::string_view bytes, NewFileStart 
   }
 }
 
-OutputFile::OutputFile(std::string path, Buffering buffering) : path_(std::move(path)) {
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   file_ = std::fopen(path_.c_str(), "wb");
   if (file_ == nullptr) throw FileErrorFromErrno(path_, errno);
-  if (buffering == Buffering::kNone) {
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    return;
-  }
   // Left uninitialised, the buffer's pages are only touched as far as the file's bytes fill it.
   buffer_ = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
   std::setvbuf(file_, buffer_.get(), _IOFBF, kOutputBufferSize);
@@ -236,6 +232,20 @@ bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (std::filesystem::equivalent(a, b, ec)) return true;
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
+}
+
+bool FileExists(const std::string& file_name) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::path(file_name), ignored);
+}
+
+std::string FileExtension(std::string_view file_name) {
+  const size_t separator = file_name.rfind('/');
+  const std::string_view name =
+      separator == std::string_view::npos ? file_name : file_name.substr(separator + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(name.substr(dot));
 }
 
 }  // namespace quilldeck

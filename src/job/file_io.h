@@ -87,15 +87,19 @@ void AppendToFile(const std::string& path, std::string_view bytes, NewFileStart 
 // the output does not exist yet but its name resolves to the input's.
 bool SameFile(const std::string& a, const std::string& b);
 
+// True when the file exists (a folder counts, as the later open then reports the real failure).
+bool FileExists(const std::string& file_name);
+
+// The extension of the file's own name: from its last dot on, dot included; "" without a dot. A dot in
+// a folder name does not count.
+std::string FileExtension(std::string_view file_name);
+
 // An output file created (or truncated) for writing; every write is checked and a failure raises a
 // FileError. Closing is checked too: a full disk often shows only there. Destroyed unclosed (during an
 // error), it closes without a word.
 class OutputFile {
  public:
-  // kNone: the caller writes large blocks of its own, which go to the system as they are.
-  enum class Buffering { kLarge, kNone };
-
-  explicit OutputFile(std::string path, Buffering buffering = Buffering::kLarge);
+  explicit OutputFile(std::string path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

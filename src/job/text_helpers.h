@@ -1,6 +1,7 @@
-// The character tests and the trimming every reader and the row wrapper share.
+// The character tests, the trimming and the case folding every reader and the row wrapper share.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quilldeck {
@@ -23,6 +24,15 @@ constexpr std::string_view Trim(std::string_view text) {
 
 constexpr bool IsBlankLine(std::string_view line) {
   return Trim(line).empty();
+}
+
+// ASCII upper case; other bytes unchanged.
+inline std::string AsciiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
 }
 
 }  // namespace quilldeck

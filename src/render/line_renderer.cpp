@@ -14,24 +14,11 @@ namespace quilldeck {
 
 namespace {
 
-// The antialias ring is always one pixel wide.
-constexpr int kAntialiasReach = 1;
 // Outline widths beyond this are drawn at this width; the settings offer 2 to 4.
 constexpr int kMaxOutlineReach = 32;
 // For a 16:9 anamorphic frame the text is drawn this much as wide: a player stretches the frame by 4/3.
 constexpr int kSqueezeNum = 3;
 constexpr int kSqueezeDen = 4;
-
-struct RowColors {
-  Pixel Text;
-  Pixel Outline;
-  Pixel Antialias;
-};
-
-RowColors ColorsOf(const ConversionSettings& settings) {
-  return {PixelFromColor(settings.ColorText.Selected()), PixelFromColor(settings.ColorOutline.Selected()),
-          PixelFromColor(settings.ColorAntialias.Selected())};
-}
 
 // At least `rows` sets of working masks from the renderer's memory.
 std::vector<RingMasks>& MasksFor(Renderer& renderer, size_t rows) {
@@ -117,17 +104,17 @@ PixelRect GrowRings(int reach, const PixelRect& frame, RingMasks& masks) {
 }
 
 void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePicture& picture,
-                    const RowColors& colors);
+                    const LineColors& colors);
 
 void DrawRowDilated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y, int reach,
-                    const RowColors& colors, bool squeeze, RingMasks& masks) {
+                    const LineColors& colors, bool squeeze, RingMasks& masks) {
   const PixelRect frame{0, 0, picture.Width, picture.Height};
   const PixelRect visible = RowRings(engine, text, x, y, reach, frame, masks, squeeze);
   if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
 }
 
 void PaintRowPixels(const RingMasks& masks, const PixelRect& visible, TLinePicture& picture,
-                    const RowColors& colors) {
+                    const LineColors& colors) {
   const PixelRect& area = masks.Glyphs.Area();
 
   // Colour by membership: bit 1 set for a glyph pixel, bit 0 for a pixel within 1 of the glyphs (every
@@ -184,22 +171,8 @@ void PaintRowLayers(const RingMasks& masks, const PixelRect& visible, TLineLayer
   simd::ActiveKernels().PaintRings(rows);
 }
 
-void DrawRowRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text, int x, int y,
-                     int reach, const RowColors& colors) {
-  if (text.empty()) return;
-  for (int dx = -reach; dx <= reach; ++dx) {
-    for (int dy = -reach; dy <= reach; ++dy) engine.DrawText(picture, x + dx, y + dy, text, colors.Outline);
-  }
-  for (int dx = -kAntialiasReach; dx <= kAntialiasReach; ++dx) {
-    for (int dy = -kAntialiasReach; dy <= kAntialiasReach; ++dy) {
-      engine.DrawText(picture, x + dx, y + dy, text, colors.Antialias);
-    }
-  }
-  engine.DrawText(picture, x, y, text, colors.Text);
-}
-
 // Empty layers of a frame `height` rows high, in the line's colours, holding the rows of `held`.
-void StartLayers(TLineLayers& layers, int height, const RowColors& colors, const PixelRect& held) {
+void StartLayers(TLineLayers& layers, int height, const LineColors& colors, const PixelRect& held) {
   layers.Width = kFrameWidth;
   layers.Height = height;
   layers.Background = PixelFromColor(kKeyBlue);
@@ -280,20 +253,20 @@ FontSpec SubtitleFont(const ConversionSettings& settings) {
   return FontSpec{settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset};
 }
 
+LineColors LineColorsOf(const ConversionSettings& settings) {
+  return {PixelFromColor(settings.ColorText.Selected()), PixelFromColor(settings.ColorOutline.Selected()),
+          PixelFromColor(settings.ColorAntialias.Selected())};
+}
+
 int OutlineReach(const ConversionSettings& settings) {
   return std::clamp(settings.OutlineWidthPixels(), kAntialiasReach, kMaxOutlineReach);
 }
 
 void DrawRows(Renderer& renderer, TLinePicture& picture, std::string_view text1, std::string_view text2,
-              const TLineLayout& layout, const ConversionSettings& settings, RenderMode mode) {
+              const TLineLayout& layout, const ConversionSettings& settings) {
   TextEngine& engine = renderer.Engine();
-  // The repeated drawing knows no squeeze: a squeezed line is always drawn by dilation.
-  if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
-    DrawRowsRepeated(engine, picture, text1, text2, layout, settings);
-    return;
-  }
   engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   RingMasks& masks = MasksFor(renderer, 1).front();
   DrawRowDilated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors, settings.Anamorphic,
@@ -302,26 +275,24 @@ void DrawRows(Renderer& renderer, TLinePicture& picture, std::string_view text1,
                  masks);
 }
 
-void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
-                      std::string_view text2, const TLineLayout& layout, const ConversionSettings& settings) {
-  engine.SelectFont(settings.FontName, settings.FontSize, settings.FontStyle, settings.FontCharset);
-  const RowColors colors = ColorsOf(settings);
-  const int reach = OutlineReach(settings);
-  DrawRowRepeated(engine, picture, text1, layout.Row1X, layout.Row1Y, reach, colors);
-  DrawRowRepeated(engine, picture, text2, layout.Row2X, layout.Row2Y, reach, colors);
-}
-
-void RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
-                        const ConversionSettings& settings, TLinePicture& picture, RenderMode mode) {
+void StartLinePicture(const ConversionSettings& settings, TLinePicture& picture) {
   const int height = FrameHeightForFps(settings.FpsText());
   if (picture.Width != kFrameWidth || picture.Height != height) picture.Resize(kFrameWidth, height);
   std::fill(picture.Pixels.begin(), picture.Pixels.end(), PixelFromColor(kKeyBlue));
+}
 
-  const TLineLayout layout = LayOutLine(renderer.Engine(), text1, text2, settings, height);
-  DrawRows(renderer, picture, text1, text2, layout, settings, mode);
-  picture.BandTop = layout.BandTop;
-  picture.BandHeight = layout.BandHeight;
+void EndLinePicture(int band_top, int band_height, TLinePicture& picture) {
+  picture.BandTop = band_top;
+  picture.BandHeight = band_height;
   CoverInk(picture);
+}
+
+void RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
+                        const ConversionSettings& settings, TLinePicture& picture) {
+  StartLinePicture(settings, picture);
+  const TLineLayout layout = LayOutLine(renderer.Engine(), text1, text2, settings, picture.Height);
+  DrawRows(renderer, picture, text1, text2, layout, settings);
+  EndLinePicture(layout.BandTop, layout.BandHeight, picture);
 }
 
 void RenderSubtitleLayers(Renderer& renderer, std::string_view text1, std::string_view text2,
@@ -329,7 +300,7 @@ void RenderSubtitleLayers(Renderer& renderer, std::string_view text1, std::strin
   TextEngine& engine = renderer.Engine();
   const int height = FrameHeightForFps(settings.FpsText());
   const TLineLayout layout = LayOutLine(engine, text1, text2, settings, height);
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, kFrameWidth, height};
 
@@ -352,9 +323,9 @@ void RenderSubtitleLayers(Renderer& renderer, std::string_view text1, std::strin
 }
 
 TLinePicture RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
-                                const ConversionSettings& settings, RenderMode mode) {
+                                const ConversionSettings& settings) {
   TLinePicture picture;
-  RenderSubtitleLine(renderer, text1, text2, settings, picture, mode);
+  RenderSubtitleLine(renderer, text1, text2, settings, picture);
   return picture;
 }
 
@@ -401,24 +372,6 @@ PixelRect PlacedRowRings(Renderer& renderer, const ConversionSettings& settings,
   return GrowRings(reach, frame, masks);
 }
 
-void DrawPlacedRowRepeated(Renderer& renderer, const ConversionSettings& settings, TLinePicture& picture,
-                           const TPlacedRow& row, std::span<const TRowPiece> pieces, int reach,
-                           const RowColors& colors) {
-  auto draw_all = [&](int dx, int dy, Pixel color) {
-    for (const TRowPiece& piece : pieces) {
-      renderer.StyledEngine(settings, piece.Style)
-          .DrawText(picture, row.X + piece.X + dx, row.Y + dy, piece.Text, color);
-    }
-  };
-  for (int dx = -reach; dx <= reach; ++dx) {
-    for (int dy = -reach; dy <= reach; ++dy) draw_all(dx, dy, colors.Outline);
-  }
-  for (int dx = -kAntialiasReach; dx <= kAntialiasReach; ++dx) {
-    for (int dy = -kAntialiasReach; dy <= kAntialiasReach; ++dy) draw_all(dx, dy, colors.Antialias);
-  }
-  draw_all(0, 0, colors.Text);
-}
-
 // The line's layout, in the renderer's memory; a line that cannot be laid out ends the run.
 const TBlockLayout& LayOutForRun(Renderer& renderer, const TSubtitleLine& line,
                                  const ConversionSettings& settings, int height) {
@@ -436,17 +389,12 @@ const TBlockLayout& LayOutForRun(Renderer& renderer, const TSubtitleLine& line,
 }  // namespace
 
 void DrawBlockRows(Renderer& renderer, TLinePicture& picture, const TBlockLayout& layout,
-                   const ConversionSettings& settings, RenderMode mode) {
-  const RowColors colors = ColorsOf(settings);
+                   const ConversionSettings& settings) {
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, picture.Width, picture.Height};
   RingMasks& masks = MasksFor(renderer, 1).front();
   for (const TPlacedRow& row : layout.Rows) {
-    // As for the two-row drawing, the repeated drawing knows no squeeze.
-    if (mode == RenderMode::kRepeatedDraws && !settings.Anamorphic) {
-      DrawPlacedRowRepeated(renderer, settings, picture, row, layout.PiecesOf(row), reach, colors);
-      continue;
-    }
     const PixelRect visible =
         PlacedRowRings(renderer, settings, row, layout.PiecesOf(row), reach, frame, masks);
     if (!visible.Empty()) PaintRowPixels(masks, visible, picture, colors);
@@ -454,19 +402,15 @@ void DrawBlockRows(Renderer& renderer, TLinePicture& picture, const TBlockLayout
 }
 
 void RenderSubtitleLine(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
-                        const ConversionSettings& settings, TLinePicture& picture, RenderMode mode) {
+                        const ConversionSettings& settings, TLinePicture& picture) {
   if (!UsesBlockDrawing(line, placement, settings)) {
-    RenderSubtitleLine(renderer, line.Text1(), line.Text2(), settings, picture, mode);
+    RenderSubtitleLine(renderer, line.Text1(), line.Text2(), settings, picture);
     return;
   }
-  const int height = FrameHeightForFps(settings.FpsText());
-  if (picture.Width != kFrameWidth || picture.Height != height) picture.Resize(kFrameWidth, height);
-  std::fill(picture.Pixels.begin(), picture.Pixels.end(), PixelFromColor(kKeyBlue));
-  const TBlockLayout& layout = LayOutForRun(renderer, line, settings, height);
-  DrawBlockRows(renderer, picture, layout, settings, mode);
-  picture.BandTop = layout.BandTop;
-  picture.BandHeight = layout.BandHeight;
-  CoverInk(picture);
+  StartLinePicture(settings, picture);
+  const TBlockLayout& layout = LayOutForRun(renderer, line, settings, picture.Height);
+  DrawBlockRows(renderer, picture, layout, settings);
+  EndLinePicture(layout.BandTop, layout.BandHeight, picture);
 }
 
 void RenderSubtitleLayers(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
@@ -477,7 +421,7 @@ void RenderSubtitleLayers(Renderer& renderer, const TSubtitleLine& line, LinePla
   }
   const int height = FrameHeightForFps(settings.FpsText());
   const TBlockLayout& layout = LayOutForRun(renderer, line, settings, height);
-  const RowColors colors = ColorsOf(settings);
+  const LineColors colors = LineColorsOf(settings);
   const int reach = OutlineReach(settings);
   const PixelRect frame{0, 0, kFrameWidth, height};
 

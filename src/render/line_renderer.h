@@ -1,4 +1,5 @@
-// Drawing a subtitle line as a four-colour picture: text, a one-pixel antialias ring, an outline ring.
+// Drawing a subtitle line as a four-colour picture: text, a one-pixel antialias ring, an outline ring,
+// the rings grown from the glyph pixels by square dilation of bit masks.
 #pragma once
 
 #include <string_view>
@@ -14,15 +15,19 @@
 
 namespace quilldeck {
 
-// How the rings are made. Both give the same pixels.
-enum class RenderMode {
-  kDilation,       // grow the glyph pixels by square dilation of bit masks (fast)
-  kRepeatedDraws,  // draw the text (2R+1)^2 + 9 + 1 times, shifted (the plain reference)
-};
-
 // The subtitle font of the settings.
 FontSpec SubtitleFont(const ConversionSettings& settings);
 
+// The three colours of a drawn line, as pixels.
+struct LineColors {
+  Pixel Text;
+  Pixel Outline;
+  Pixel Antialias;
+};
+LineColors LineColorsOf(const ConversionSettings& settings);
+
+// The antialias ring is always one pixel wide.
+inline constexpr int kAntialiasReach = 1;
 // The outline reach R in pixels: the OutlineWidth entry's number. With no entry chosen there is no
 // outline ring: R is 1, and only the antialias ring is drawn.
 int OutlineReach(const ConversionSettings& settings);
@@ -30,46 +35,44 @@ int OutlineReach(const ConversionSettings& settings);
 // A frame of 720 x H on key blue with both rows drawn; BandTop/BandHeight from PlaceLine.
 // `picture` is reused (no allocation when its size already fits).
 void RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
-                        const ConversionSettings& settings, TLinePicture& picture,
-                        RenderMode mode = RenderMode::kDilation);
+                        const ConversionSettings& settings, TLinePicture& picture);
 TLinePicture RenderSubtitleLine(Renderer& renderer, std::string_view text1, std::string_view text2,
-                                const ConversionSettings& settings, RenderMode mode = RenderMode::kDilation);
+                                const ConversionSettings& settings);
 
 // The same line as layer masks: the pixels RenderSubtitleLine would give, for the rows the rings reach,
 // without filling or touching a frame of pixels (the generation run's path when nothing shows the
-// picture). Always by dilation. `layers` is reused.
+// picture). `layers` is reused.
 void RenderSubtitleLayers(Renderer& renderer, std::string_view text1, std::string_view text2,
                           const ConversionSettings& settings, TLineLayers& layers);
 
-// Measures both rows in the subtitle font and places them in a frame of `frame_height` rows.
+// The first and last steps of RenderSubtitleLine around the drawing: a frame of 720 x H (H from the
+// settings' frame rate) filled with key blue, `picture` reused; then the layout's band, widened over any
+// row outside it that the drawing coloured (a descender's ring).
+void StartLinePicture(const ConversionSettings& settings, TLinePicture& picture);
+void EndLinePicture(int band_top, int band_height, TLinePicture& picture);
+
 // The advance width a row of `width` takes once squeezed for a 16:9 frame (3/4 as wide).
 int SqueezedWidth(int width);
 
+// Measures both rows in the subtitle font and places them in a frame of `frame_height` rows.
 TLineLayout LayOutLine(TextEngine& engine, std::string_view text1, std::string_view text2,
                        const ConversionSettings& settings, int frame_height);
 
 // The layered drawing of both rows into an existing picture (the preview draws onto its background).
 // Touches no pixel outside the two rows' rings.
 void DrawRows(Renderer& renderer, TLinePicture& picture, std::string_view text1, std::string_view text2,
-              const TLineLayout& layout, const ConversionSettings& settings,
-              RenderMode mode = RenderMode::kDilation);
-
-// DrawRows by literal repeated drawing: the outline pass, the antialias pass and the text pass of the
-// first row, then of the second.
-void DrawRowsRepeated(TextEngine& engine, TLinePicture& picture, std::string_view text1,
-                      std::string_view text2, const TLineLayout& layout, const ConversionSettings& settings);
+              const TLineLayout& layout, const ConversionSettings& settings);
 
 // Lines drawn by their blocks (UsesBlockDrawing): every row of the layout, each row's styled pieces
 // taken together, a later row's rings over an earlier row.
 void DrawBlockRows(Renderer& renderer, TLinePicture& picture, const TBlockLayout& layout,
-                   const ConversionSettings& settings, RenderMode mode = RenderMode::kDilation);
+                   const ConversionSettings& settings);
 
 // The run's entry points by line: lines drawn by their blocks (UsesBlockDrawing) are drawn so; the others
 // as Text1 and Text2, as above. A line whose rows cannot be laid out (the width check refuses it before any
 // run) throws InputError.
 void RenderSubtitleLine(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
-                        const ConversionSettings& settings, TLinePicture& picture,
-                        RenderMode mode = RenderMode::kDilation);
+                        const ConversionSettings& settings, TLinePicture& picture);
 void RenderSubtitleLayers(Renderer& renderer, const TSubtitleLine& line, LinePlacement placement,
                           const ConversionSettings& settings, TLineLayers& layers);
 

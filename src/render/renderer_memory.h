@@ -10,7 +10,7 @@
 
 namespace quilldeck {
 
-// Working masks of the dilation path for one row.
+// Working masks of one row: its glyph pixels and the rings grown from them.
 struct RingMasks {
   BitMask Shaped;  // the glyphs as shaped, before the anamorphic squeeze
   BitMask Glyphs;

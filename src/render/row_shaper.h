@@ -47,8 +47,8 @@ class RowShaper {
   // Forgets the face and everything shaped in it.
   void DropFace();
 
-  // With `whole` every row is shaped whole, for comparison with the word at a time shaping.
-  void ShapeWholeRows(bool whole) { whole_rows_ = whole; }
+  // From now on every row is shaped whole (TextEngine::ShapeEveryRowWhole).
+  void ShapeEveryRowWhole() { whole_rows_ = true; }
 
   // The row's glyphs, run after run in display order (a right-to-left run's glyphs already in display
   // order); valid until the next call.

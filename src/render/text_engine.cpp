@@ -86,8 +86,8 @@ class TextEngine::Impl {
 
   void SetMeasuringOnly(bool measuring) { measuring_only_ = measuring; }
 
-  void ShapeWholeRows(bool whole) {
-    shaper_.ShapeWholeRows(whole);
+  void ShapeEveryRowWhole() {
+    shaper_.ShapeEveryRowWhole();
     DropRows();
   }
 
@@ -403,8 +403,8 @@ void TextEngine::AddSmoothCoverage(std::string_view utf8, int x, int y, long gro
 void TextEngine::SetMeasuringOnly(bool measuring) {
   impl_->SetMeasuringOnly(measuring);
 }
-void TextEngine::ShapeWholeRows(bool whole) {
-  impl_->ShapeWholeRows(whole);
+void TextEngine::ShapeEveryRowWhole() {
+  impl_->ShapeEveryRowWhole();
 }
 void TextEngine::DrawText(TLinePicture& picture, int x, int y, std::string_view utf8, Pixel color) {
   impl_->DrawText(picture, x, y, utf8, color);

@@ -90,10 +90,12 @@ class TextEngine {
   // nothing else, clips at the picture's edges.
   void DrawText(TLinePicture& picture, int x, int y, std::string_view utf8, Pixel color);
 
+ protected:
   // Rows of Latin, Greek and Cyrillic text are shaped a word at a time and the words remembered, where
-  // the font lets no layout rule see the space between words; the rows come out as if shaped whole.
-  // With `whole` every row is shaped whole, for comparison.
-  void ShapeWholeRows(bool whole);
+  // the font lets no layout rule see the space between words; the rows come out as if shaped whole. This
+  // hook turns that off for good, so that the test library's WholeRowEngine can hold the word at a time
+  // shaping against whole rows: the shaper's choice is inside the engine, so only the engine can switch it.
+  void ShapeEveryRowWhole();
 
  private:
   class Impl;

@@ -6,9 +6,12 @@
 
 #include "job/decimal_numbers.h"
 #include "job/errors.h"
+#include "job/file_io.h"
+#include "job/text_helpers.h"
+#include "job/utf8.h"
 #include "subtitle/readers.h"
 #include "subtitle/subtitle.h"
-#include "subtitle/text_lines.h"
+#include "subtitle/text_line_reader.h"
 
 namespace quilldeck {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "job/decimal_numbers.h"
 #include "job/errors.h"
+#include "job/utf8.h"
 #include "subtitle/readers.h"
-#include "subtitle/text_lines.h"
 
 namespace quilldeck {
 namespace {

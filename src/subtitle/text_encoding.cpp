@@ -12,7 +12,6 @@
 
 #include "job/errors.h"
 #include "job/utf8.h"
-#include "subtitle/text_lines.h"
 
 namespace quilldeck {
 namespace {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -232,5 +233,18 @@ class TFormMain : public QWidget, public UserFeedback {
   bool bluray_running_ = false;
   bool bluray_stop_ = false;
 };
+
+template <typename Body>
+bool TFormMain::Guarded(Body&& body) {
+  try {
+    body();
+    return true;
+  } catch (const std::exception& e) {
+    // Errors of the core end the handler that raised them; the program goes on with whatever state the
+    // handler had reached.
+    ShowError(e.what());
+    return false;
+  }
+}
 
 }  // namespace quilldeck::ui

@@ -20,17 +20,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "subtitle/tolerant_reader.h"
 #include "ui/form_main.h"
-#include "ui/form_main_parts.h"
+#include "ui/main_window_places.h"
+#include "ui/main_window_texts.h"
 #include "ui/window_pictures.h"
 
 namespace quilldeck::ui {
 namespace main_window {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 int ClientHeightForScreen() {
   constexpr int kWanted = kPanelHeightFull + kPalFrameHeight + 2 * kPreviewMargin + kStatusHeight;
@@ -39,37 +35,11 @@ int ClientHeightForScreen() {
   return std::clamp(screen->availableGeometry().height() - kWindowFrameAllowance, kClientHeight, kWanted);
 }
 
-QString SubtitleFilter(bool tolerant) {
-  QStringList patterns;
-  for (const std::string_view ending : ReadableSubtitleExtensions(tolerant))
-    patterns << QStringLiteral("*.") + FromUtf8(ending);
-  return QStringLiteral("Subtitles (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
-}
+}  // namespace main_window
 
-ReadProblems FindReadProblems(const TSubtitle& subtitle) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  ReadProblems problems;
-  const auto count_in = [&problems](std::string_view text) {
-    for (size_t at = text.find(kReplacement); at != std::string_view::npos;
-         at = text.find(kReplacement, at + kReplacement.size()))
-      ++problems.Unreadable;
-  };
-  const bool two_rows = subtitle.Placement() == LinePlacement::kTwoRows;
-  for (int i = 1; i <= subtitle.Count(); ++i) {
-    const TSubtitleLine& line = subtitle.GetLine(i);
-    for (const TTextBlock& block : line.Blocks) {
-      for (const TStyledRow& row : block.Rows) {
-        for (const TTextSpan& span : row) count_in(span.Text);
-      }
-    }
-    if (!two_rows) continue;
-    // The exact readers keep markup as text and draw two rows.
-    if (!line.Text3().empty()) ++problems.ThirdRows;
-    const auto tagged = [](const std::string& text) { return text.find("{\\") != std::string::npos; };
-    if (tagged(line.Text1()) || tagged(line.Text2())) ++problems.Tags;
-  }
-  return problems;
-}
+using namespace main_window;
+
+namespace {
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top) {
   auto* label = new QLabel(text, parent);
@@ -78,7 +48,8 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top) {
   return label;
 }
 
-QPushButton* AddButton(QWidget* parent, const QString& caption, QRect place, QStyle::StandardPixmap picture) {
+QPushButton* AddButton(QWidget* parent, const QString& caption, QRect place,
+                       QStyle::StandardPixmap picture = QStyle::SP_CustomBase) {
   auto* button = new QPushButton(caption, parent);
   button->setGeometry(place);
   if (picture != QStyle::SP_CustomBase) button->setIcon(parent->style()->standardIcon(picture));
@@ -96,6 +67,7 @@ void FillTextList(QComboBox* box, std::span<const std::string_view> entries) {
   for (const auto entry : entries) box->addItem(FromUtf8(entry));
 }
 
+// Refills a colour list with swatches and chooses its entry, without firing its change handler.
 void ShowColorBox(QComboBox* box, const ColorBox& colors) {
   const QSignalBlocker block(box);
   box->clear();
@@ -103,11 +75,13 @@ void ShowColorBox(QComboBox* box, const ColorBox& colors) {
   box->setCurrentIndex(colors.ItemIndex);
 }
 
+// Chooses an entry without firing the list's change handler.
 void ShowListIndex(QComboBox* box, int index) {
   const QSignalBlocker block(box);
   box->setCurrentIndex(index);
 }
 
+// A keyboard shortcut for a button, named in its tooltip after what the button does.
 void SetShortcut(QPushButton* button, const QKeySequence& keys, const QString& what) {
   // A shortcut of its own: a button's shortcut is replaced whenever its caption is set (Generate reads
   // "Abort" during a run and "Generate" after it). click() does nothing while the button is disabled.
@@ -115,9 +89,7 @@ void SetShortcut(QPushButton* button, const QKeySequence& keys, const QString& w
   QObject::connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
   button->setToolTip(QStringLiteral("%1 (%2)").arg(what, keys.toString(QKeySequence::NativeText)));
 }
-}  // namespace main_window
-
-using namespace main_window;
+}  // namespace
 
 void TFormMain::BuildControls() {
   Preview = new QLabel(this);

@@ -17,9 +17,10 @@
 #include "render/line_renderer.h"
 #include "render/width_check.h"
 #include "ui/form_main.h"
-#include "ui/form_main_parts.h"
 #include "ui/hd_preview.h"
+#include "ui/main_window_texts.h"
 #include "ui/preview_picture.h"
+#include "ui/read_problems.h"
 
 namespace quilldeck::ui {
 

@@ -16,7 +16,6 @@
 #include "render/line_renderer.h"
 #include "render/shared_screen.h"
 #include "render/width_check.h"
-#include "subtitle/text_lines.h"
 #include "subtitle/tolerant_reader.h"
 #include "vobsub/ass_conversion.h"
 #include "vobsub/convertible_check.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "job/decimal_numbers.h"
 #include "job/errors.h"
-#include "subtitle/text_lines.h"
 
 namespace quilldeck {
 namespace {

@@ -146,10 +146,6 @@ std::string StreamSectionHeader(std::string_view language_code, int index, bool 
   return out;
 }
 
-std::string IndexHeader(const ConversionSettings& settings) {
-  return IndexHeaderCommon(settings) + StreamSectionHeader(settings.LanguageCode(), 0, settings.Forced);
-}
-
 std::string TimestampLine(double start_ms, int64_t file_position) {
   std::string line =
       "timestamp: " + TSubtitle::MsToTimestamp(start_ms) + ", filepos: " + FilePositionHex(file_position);

@@ -10,10 +10,6 @@
 
 namespace quilldeck {
 
-// Every line up to and including "# Vob/Cell ID: 1, 1 (PTS: 0)", each ending in CR LF: the common part
-// and the section of the one stream (index 0, the settings' language, forced as the settings say).
-std::string IndexHeader(const ConversionSettings& settings);
-
 // The lines every pair shares, up to the empty line after "langidx: 0".
 std::string IndexHeaderCommon(const ConversionSettings& settings);
 // The same with a palette of up to sixteen entries that the pictures choose from.

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "job/convert_options.h"
 #include "job/decimal_numbers.h"
 #include "job/errors.h"
 #include "job/file_io.h"
+#include "subtitle/script_language.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/convertible_check.h"
 #include "vobsub/index_file.h"
@@ -154,6 +156,11 @@ std::string WriteMergedPair(const ConversionSettings& settings, std::span<const 
       loaded = session.LoadSubtitleFile(source.FileName);
     } catch (const FileError& e) {
       throw FileError(source.FileName + ": " + e.what(), e.path(), e.error_code());
+    }
+    if (loaded && source.Language < 0) {
+      // No language given or named: the one its text's script names, as for a file converted alone.
+      const ScriptLanguage found = LanguageFromScript(*session.CurrentSubtitle());
+      if (!found.Code.empty()) session.Settings.SelectLanguage(LanguageIndex(std::string(found.Code)));
     }
     if (loaded) session.CheckLoadedSubtitle();
     if (!session.Flags.SubtitleReady) {

@@ -16,7 +16,7 @@ namespace quilldeck {
 // One stream of a merged pair.
 struct StreamSource {
   std::string FileName;
-  int Language = -1;  // index in LanguageList(); -1: the language of the run's settings
+  int Language = -1;  // index in LanguageList(); -1: the one its text's script names, else the settings'
   bool Forced = false;
 };
 

@@ -190,23 +190,6 @@ void SubPictureEncoder::Encode(const TLineLayers& layers, const DrawingColors& c
              [&](int64_t y, NibbleWriter& writer) { row_coder.Code(y, writer); });
 }
 
-void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, bool forced, const UnitColors& unit_colors) {
-  SubPictureEncoder().Encode(picture, colors, duration_ms, unit, forced, unit_colors);
-}
-
-void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, bool forced) {
-  SubPictureEncoder().Encode(layers, colors, duration_ms, unit, forced);
-}
-
-std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
-                                      double duration_ms, bool forced) {
-  std::vector<uint8_t> unit;
-  EncodeSubPicture(picture, colors, duration_ms, unit, forced);
-  return unit;
-}
-
 uint16_t DisplayDelay(double duration_ms) {
   const double ticks = std::trunc(duration_ms * kTicksPerMs * kDelayTicksPerTick);
   if (!std::isfinite(ticks)) return 0;

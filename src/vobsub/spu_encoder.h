@@ -64,13 +64,4 @@ class SubPictureEncoder {
   std::vector<uint8_t> pixel_data_;
 };
 
-// SubPictureEncoder::Encode by a fresh encoder, for a single unit.
-void EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, bool forced = false,
-                      const UnitColors& unit_colors = kFixedUnitColors);
-std::vector<uint8_t> EncodeSubPicture(const TLinePicture& picture, const DrawingColors& colors,
-                                      double duration_ms, bool forced = false);
-void EncodeSubPicture(const TLineLayers& layers, const DrawingColors& colors, double duration_ms,
-                      std::vector<uint8_t>& unit, bool forced = false);
-
 }  // namespace quilldeck

@@ -7,14 +7,6 @@
 #include "vobsub/ps_packer.h"
 
 namespace quilldeck {
-namespace {
-
-// The packs gathered before they go to the .sub file in one write. Larger batches save few system calls
-// and spread the heap over more fresh memory, which costs more than the calls on a virtual machine.
-constexpr size_t kPackBatchBytes = size_t{128} << 10;
-
-}  // namespace
-
 PairNames PairNamesOf(const std::string& base) {
   return {base + ".idx", base + ".sub", base + ".Quilldeck_Help.txt", base + kPaletteFileEnding};
 }
@@ -25,9 +17,7 @@ VobSubWriter::VobSubWriter(PairNames names, std::string_view index_head, std::ve
       streams_(std::move(streams)),
       palette_(palette.begin(), palette.end()),
       idx_(names_.Idx),
-      // The packs of many units gather in packs_ and go to the file in one large write each, straight
-      // from there: the file's own buffer would only copy them once more.
-      sub_(names_.Sub, OutputFile::Buffering::kNone) {
+      sub_(names_.Sub) {
   for (size_t n = 0; n < streams_.size(); ++n) {
     sections_.push_back(
         StreamSectionHeader(streams_[n].LanguageCode, static_cast<int>(n), streams_[n].Forced));
@@ -36,7 +26,6 @@ VobSubWriter::VobSubWriter(PairNames names, std::string_view index_head, std::ve
   // sections follow it, so they wait for Finish.
   idx_.Write(index_head);
   idx_.Write(sections_.at(0));
-  packs_.reserve(kPackBatchBytes + kMaxPacksPerUnit * kPackSize);
 }
 
 VobSubWriter::~VobSubWriter() {
@@ -62,6 +51,7 @@ void VobSubWriter::Add(const TLineLayers& layers, double start_ms, double durati
 }
 
 void VobSubWriter::AddUnit(double start_ms, int stream) {
+  packs_.clear();
   const int packs = PackSubPictureUnit(unit_, start_ms, packs_, stream);
   const std::string line = TimestampLine(start_ms, packs_written_ * static_cast<int64_t>(kPackSize));
   if (stream == 0) {
@@ -69,20 +59,12 @@ void VobSubWriter::AddUnit(double start_ms, int stream) {
   } else {
     sections_[static_cast<size_t>(stream)] += line;
   }
+  sub_.Write(packs_.data(), packs_.size());
   packs_written_ += packs;
-  listed_ = packs_.size();
-  if (packs_.size() >= kPackBatchBytes) WritePacks();
-}
-
-void VobSubWriter::WritePacks() {
-  // Taken before the write, so that after a failed write nothing is tried twice.
-  sub_.Write(packs_.data(), std::exchange(listed_, 0));
-  packs_.clear();
 }
 
 void VobSubWriter::Close() {
   closed_ = true;
-  WritePacks();
   for (size_t n = 1; n < sections_.size(); ++n) idx_.Write(sections_[n]);
   idx_.Close();
   sub_.Close();

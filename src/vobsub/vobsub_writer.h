@@ -65,7 +65,6 @@ class VobSubWriter {
 
  private:
   void AddUnit(double start_ms, int stream);
-  void WritePacks();
   void Close();
 
   PairNames names_;
@@ -81,8 +80,6 @@ class VobSubWriter {
   // Reused from unit to unit so that a run allocates nothing per subtitle once warmed up.
   std::vector<uint8_t> unit_;
   std::vector<uint8_t> packs_;
-  // The bytes of packs_ whose index lines are made: only those may reach the .sub.
-  size_t listed_ = 0;
   int64_t packs_written_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "job/errors.h"
 #include "render/ass_renderer.h"
+#include "support/single_unit.h"
 #include "vobsub/ass_colors.h"
 #include "vobsub/spu_encoder.h"
 
@@ -53,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QD_FUZZ_CHECK(colors.Contrasts[v] >= 0 && colors.Contrasts[v] <= 15);
       }
       QD_FUZZ_CHECK(colors.Contrasts[0] == 0);
-      EncodeSubPicture(drawn, kAssValueKeys, static_cast<double>(picture.EndMs - picture.StartMs), unit,
-                       false, colors.Unit);
+      test::EncodeSubPicture(drawn, kAssValueKeys, static_cast<double>(picture.EndMs - picture.StartMs), unit,
+                             false, colors.Unit);
       QD_FUZZ_CHECK(unit.size() >= 4 && ((size_t{unit[0]} << 8) | unit[1]) == unit.size());
     }
   } catch (const InputError&) {

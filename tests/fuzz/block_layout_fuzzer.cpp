@@ -21,6 +21,7 @@
 #include "render/line_renderer.h"
 #include "render/text_engine.h"
 #include "render/width_check.h"
+#include "support/repeated_drawing.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QD_FUZZ_CHECK(layers.BandTop == picture.BandTop && layers.BandHeight == picture.BandHeight);
   if (text.size() <= kMaxOracleTextBytes && settings.FontSize <= kMaxOracleFontSize) {
     TLinePicture reference;
-    quilldeck::RenderSubtitleLine(TheRenderer(), line, quilldeck::LinePlacement::kBlocks, settings, reference,
-                                  quilldeck::RenderMode::kRepeatedDraws);
+    quilldeck::test::RenderSubtitleLineRepeated(TheRenderer(), line, quilldeck::LinePlacement::kBlocks,
+                                                settings, reference);
     QD_FUZZ_CHECK(reference.Pixels == picture.Pixels);
   }
   return 0;

@@ -14,8 +14,8 @@
 
 #include "job/errors.h"
 #include "job/user_feedback.h"
+#include "job/utf8.h"
 #include "subtitle/subtitle.h"
-#include "subtitle/text_lines.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "subtitle/text_lines.h"
+#include "job/utf8.h"
 #include "subtitle/tolerant_reader.h"
 
 namespace {

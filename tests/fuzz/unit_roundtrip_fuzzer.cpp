@@ -20,6 +20,8 @@
 #include "render/frame_geometry.h"
 #include "render/line_renderer.h"
 #include "render/text_engine.h"
+#include "support/repeated_drawing.h"
+#include "support/single_unit.h"
 #include "vobsub/palette.h"
 #include "vobsub/ps_packer.h"
 #include "vobsub/spu_encoder.h"
@@ -279,9 +281,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (text.size() <= kMaxOracleTextBytes && settings.FontSize <= kMaxOracleFontSize && (data[0] & 1)) {
     // The dilation renderer must match the literal repeated drawing pixel for pixel.
-    TLinePicture reference;
-    quilldeck::RenderSubtitleLine(TheRenderer(), text1, text2, settings, reference,
-                                  quilldeck::RenderMode::kRepeatedDraws);
+    const TLinePicture reference =
+        quilldeck::test::RenderSubtitleLineRepeated(TheRenderer(), text1, text2, settings);
     QD_FUZZ_CHECK(reference.Pixels == picture.Pixels);
     QD_FUZZ_CHECK(reference.BandTop == picture.BandTop && reference.BandHeight == picture.BandHeight);
   }
@@ -290,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QD_FUZZ_CHECK(picture.BandHeight >= 1 && picture.BandTop >= 0 && picture.BandTop % 2 == 0);
   QD_FUZZ_CHECK(picture.BandTop + picture.BandHeight <= picture.Height);
 
-  const std::vector<uint8_t> unit = quilldeck::EncodeSubPicture(picture, colors, duration_ms);
+  const std::vector<uint8_t> unit = quilldeck::test::EncodeSubPicture(picture, colors, duration_ms);
   const ParsedUnit parsed = ParseUnit(unit);
   QD_FUZZ_CHECK(parsed.x_start == 0 && parsed.x_end == quilldeck::kSubPictureWidth - 1);
   QD_FUZZ_CHECK(parsed.y_start == picture.BandTop);

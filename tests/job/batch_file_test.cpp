@@ -26,18 +26,22 @@ ConversionSettings Defaults(std::string subtitle) {
   return s;
 }
 
-TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
+TEST(BatchLine, HoldsTheFifteenParametersEachQuoted) {
   struct Case {
     const char* name;
     std::function<void(ConversionSettings&)> change;
+    std::string subtitle;
     std::string program_dir;
     std::string expected;
   };
   const Case cases[] = {
-      {"defaults", [](auto&) {}, "C:\\Tools\\",
-       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
-      {"directory without its separator", [](auto&) {}, "C:\\Tools",
-       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"},
+      {"defaults", [](auto&) {}, "/films/my film.srt", "/opt/quilldeck/bin/",
+       "'/opt/quilldeck/bin/quilldeck-cli' '/films/my film.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
+       "'0' '2' '41' '2' '2'\n"},
+      {"directory without its separator, a quote in the name", [](auto&) {}, "/films/it's.srt",
+       "/opt/quilldeck/bin",
+       "'/opt/quilldeck/bin/quilldeck-cli' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
+       "'0' '2' '41' '2' '2'\n"},
       {"blanks in the font, no entries, safe method",
        [](ConversionSettings& s) {
          s.FontName = "Times New Roman";
@@ -46,26 +50,16 @@ TEST(BatchLine, WindowsLineHoldsTheFifteenParameters) {
          s.SelectColorText(-1);
          s.Method = kMethodPcDvdSafe;
        },
-       "C:\\Tools\\",
-       "\"C:\\Tools\\quilldeck-cli.exe\" \"D:\\films\\my film.srt\" Times_New_Roman 1 0 20 0 30 -4 1 1 0 -1 "
-       "-1 "
-       "-1 "
-       "3\r\n"},
+       "/films/my film.srt", "/usr/bin",
+       "'/usr/bin/quilldeck-cli' '/films/my film.srt' 'Times_New_Roman' '1' '0' '20' '0' '30' '-4' '1' '1' "
+       "'0' '-1' '-1' '-1' '3'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto s = Defaults("D:\\films\\my film.srt");
+    auto s = Defaults(c.subtitle);
     c.change(s);
-    EXPECT_EQ(BatchLine(s, c.program_dir, BatchFlavor::kWindows), c.expected);
+    EXPECT_EQ(BatchLine(s, c.program_dir), c.expected);
   }
-}
-
-TEST(BatchLine, PosixLineQuotesEveryWord) {
-  auto s = Defaults("/films/it's.srt");
-  EXPECT_EQ(
-      BatchLine(s, "/opt/quilldeck/bin", BatchFlavor::kPosix),
-      "'/opt/quilldeck/bin/quilldeck-cli' '/films/it'\\''s.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' "
-      "'0' '2' '41' '2' '2'\n");
 }
 
 // A job using an option the fifteen parameters cannot carry becomes `convert` with the same settings.
@@ -116,22 +110,20 @@ TEST(BatchLine, OptionsBeyondTheFifteenMakeAConvertLine) {
     SCOPED_TRACE(c.name);
     auto s = Defaults("/films/a b.srt");
     c.change(s);
-    EXPECT_EQ(BatchLine(s, "/usr/bin", BatchFlavor::kPosix),
+    EXPECT_EQ(BatchLine(s, "/usr/bin"),
               "'/usr/bin/quilldeck-cli' 'convert' '/films/a b.srt' " + c.options + "\n");
   }
 }
 
 TEST(BatchFileNameWithEnding, AddsTheScriptEndingOnlyWhereNoneIsGiven) {
   struct Case {
-    std::string typed, posix, windows;
-  } cases[] = {{"/tmp/jobs", "/tmp/jobs.sh", "/tmp/jobs.bat"},
-               {"/tmp/jobs.sh", "/tmp/jobs.sh", "/tmp/jobs.sh"},
-               {"/tmp/my.jobs/run", "/tmp/my.jobs/run.sh", "/tmp/my.jobs/run.bat"},
-               {"", "", ""}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(BatchFileNameWithEnding(c.typed, BatchFlavor::kPosix), c.posix) << c.typed;
-    EXPECT_EQ(BatchFileNameWithEnding(c.typed, BatchFlavor::kWindows), c.windows) << c.typed;
-  }
+    std::string typed, named;
+  } cases[] = {{"/tmp/jobs", "/tmp/jobs.sh"},
+               {"/tmp/jobs.sh", "/tmp/jobs.sh"},
+               {"/tmp/jobs.txt", "/tmp/jobs.txt"},
+               {"/tmp/my.jobs/run", "/tmp/my.jobs/run.sh"},
+               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(BatchFileNameWithEnding(c.typed), c.named) << c.typed;
 }
 
 // The line a user gets is run by /bin/sh: whatever the path and the font hold, the program must
@@ -146,7 +138,7 @@ TEST(BatchLine, PosixScriptHandsTheWordsOverUntouched) {
   s.FontName = "Bit's \"Sans\" Pro";
   s.SelectFps(-1);
 
-  BatchWriter writer(BatchFlavor::kPosix);
+  BatchWriter writer;
   JobFlags flags{.CommandLineMode = false, .SubtitleReady = true, .WidthCheckPassed = true};
   SilentFeedback feedback;
   writer.ButtonBatchClick(
@@ -169,22 +161,20 @@ TEST(AppendBatchLine, CreatesOrAppendsAfterTheLastByte) {
   struct Case {
     const char* name;
     std::optional<std::string> before;
-    BatchFlavor flavor;
     std::string after;
     bool executable;
   };
   const Case cases[] = {
-      {"new shell script", std::nullopt, BatchFlavor::kPosix, "#!/bin/sh\nLINE\n", true},
-      {"new batch file", std::nullopt, BatchFlavor::kWindows, "LINE\n", false},
-      {"existing file", "first\n", BatchFlavor::kPosix, "first\nLINE\n", false},
-      {"last line without its end is joined", "first", BatchFlavor::kWindows, "firstLINE\n", false},
+      {"new shell script", std::nullopt, "#!/bin/sh\nLINE\n", true},
+      {"existing file", "first\n", "first\nLINE\n", false},
+      {"last line without its end is joined", "first", "firstLINE\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir / "jobs";
     if (c.before) WriteBytes(path, *c.before);
-    AppendBatchLine(path, "LINE\n", c.flavor);
+    AppendBatchLine(path, "LINE\n");
     EXPECT_EQ(ReadBytes(path), c.after);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -201,7 +191,7 @@ struct BatchClicks {
   } feedback;
   std::vector<std::string> answers;
   int asked = 0;
-  BatchWriter writer{BatchFlavor::kWindows};
+  BatchWriter writer;
   ConversionSettings settings = Defaults("/films/a.srt");
 
   void Click(bool ready = true, bool width_ok = true) {
@@ -229,15 +219,18 @@ TEST(BatchWriter, RefusesWithoutACheckedSubtitle) {
 
 TEST(BatchWriter, TwoJobsGoToTheFileChosenOnce) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "jobs.bat";
+  const std::string path = clicks.dir / "jobs.sh";
   clicks.answers = {path};
   clicks.Click();
   clicks.settings.FontSize = 30;
   clicks.Click();
   EXPECT_EQ(clicks.asked, 1);
   EXPECT_EQ(ReadBytes(path),
-            "\"/opt/q/quilldeck-cli.exe\" \"/films/a.srt\" Arial 1 0 20 0 30 -4 1 1 0 2 41 2 2\r\n"
-            "\"/opt/q/quilldeck-cli.exe\" \"/films/a.srt\" Arial 1 0 30 0 30 -4 1 1 0 2 41 2 2\r\n");
+            "#!/bin/sh\n"
+            "'/opt/q/quilldeck-cli' '/films/a.srt' 'Arial' '1' '0' '20' '0' '30' '-4' '1' '1' '0' '2' '41' "
+            "'2' '2'\n"
+            "'/opt/q/quilldeck-cli' '/films/a.srt' 'Arial' '1' '0' '30' '0' '30' '-4' '1' '1' '0' '2' '41' "
+            "'2' '2'\n");
   const std::string added = "Job added to Batch file: " + path;
   EXPECT_EQ(clicks.feedback.messages, (std::vector<std::string>{added, added}));
 }
@@ -246,15 +239,15 @@ TEST(BatchWriter, TwoJobsGoToTheFileChosenOnce) {
 TEST(BatchWriter, ARelativeSubtitleIsWrittenFromTheRoot) {
   BatchClicks clicks;
   clicks.settings.SubtitleFileName = "films/../a.srt";
-  clicks.answers = {clicks.dir / "jobs.bat"};
+  clicks.answers = {clicks.dir / "jobs.sh"};
   clicks.Click();
   const std::string absolute = (std::filesystem::current_path() / "a.srt").string();
-  EXPECT_NE(ReadBytes(clicks.dir / "jobs.bat").find(" \"" + absolute + "\" Arial "), std::string::npos);
+  EXPECT_NE(ReadBytes(clicks.dir / "jobs.sh").find(" '" + absolute + "' 'Arial' "), std::string::npos);
 }
 
 TEST(BatchWriter, ACancelledChoiceWritesNothingAndAsksAgain) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "jobs.bat";
+  const std::string path = clicks.dir / "jobs.sh";
   clicks.answers = {"", path};
   clicks.Click();
   EXPECT_TRUE(clicks.feedback.messages.empty());
@@ -266,7 +259,7 @@ TEST(BatchWriter, ACancelledChoiceWritesNothingAndAsksAgain) {
 
 TEST(BatchWriter, AWriteErrorKeepsTheChosenFile) {
   BatchClicks clicks;
-  const std::string path = clicks.dir / "missing/jobs.bat";
+  const std::string path = clicks.dir / "missing/jobs.sh";
   clicks.answers = {path};
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {

@@ -121,11 +121,6 @@ TEST(FileIo, FailuresNameTheFileAndTheSystemsReason) {
          file.Write(std::string(100, 'x'));
          file.Close();
        }},
-      {"unbuffered writes to a full device", "/dev/full", ENOSPC,
-       [](const std::string& path) {
-         OutputFile file(path, OutputFile::Buffering::kNone);
-         file.Write(std::string(100, 'x'));
-       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +134,25 @@ TEST(FileIo, FailuresNameTheFileAndTheSystemsReason) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(FileExtension, IsTakenFromTheFileNameOnly) {
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"movie.srt", ".srt"},
+      {"/home/a/movie.en.Srt", ".Srt"},
+      {"/home/a.srt/movie", ""},
+      {"/home/a.b/movie.txt", ".txt"},
+      {"movie", ""},
+      {"movie.", "."},
+      {".srt", ".srt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileExtension(c.name), c.expected);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "render/simd/kernels.h"
+#include "support/portable_kernels.h"
 
 namespace quilldeck {
 namespace {
@@ -46,7 +47,7 @@ TEST(DilateSquare, RandomMasksGrowAsTheDefinitionSays) {
         in.SetRect({x, y, x + 1 + static_cast<int>(random() % 3), y + 1});
       }
       for (const bool portable : {true, false}) {
-        simd::UsePortableKernels(portable);
+        const test::PortableKernelsScope kernels(portable);
         SCOPED_TRACE(testing::Message()
                      << "width " << width << " reach " << reach << " kernels " << simd::ActiveKernels().Name);
         BitMask scratch, out;

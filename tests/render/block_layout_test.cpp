@@ -14,6 +14,7 @@
 #include "render/line_renderer.h"
 #include "render/width_check.h"
 #include "render_test_support.h"
+#include "support/repeated_drawing.h"
 
 namespace quilldeck {
 namespace {
@@ -488,8 +489,8 @@ TEST(DrawBlocks, StyledPiecesRingsAndAllThreePathsAgree) {
       Block({"Below, in the ordinary place"}),
   });
   TLinePicture dilated, repeated;
-  RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, dilated, RenderMode::kDilation);
-  RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, repeated, RenderMode::kRepeatedDraws);
+  RenderSubtitleLine(SharedRenderer(), line, LinePlacement::kBlocks, s, dilated);
+  test::RenderSubtitleLineRepeated(SharedRenderer(), line, LinePlacement::kBlocks, s, repeated);
   EXPECT_TRUE(dilated.Pixels == repeated.Pixels);
   TLineLayers layers;
   RenderSubtitleLayers(SharedRenderer(), line, LinePlacement::kBlocks, s, layers);

@@ -8,6 +8,7 @@
 
 #include "render/frame_geometry.h"
 #include "render_test_support.h"
+#include "support/repeated_drawing.h"
 
 namespace quilldeck {
 namespace {
@@ -206,8 +207,7 @@ TEST(RenderSubtitleLine, DilationMatchesRepeatedDrawing) {
     s.SelectAlign(c.align);
     s.SelectFps(c.fps);
     const TLinePicture fast = RenderSubtitleLine(SharedRenderer(), c.text1, c.text2, s);
-    const TLinePicture slow =
-        RenderSubtitleLine(SharedRenderer(), c.text1, c.text2, s, RenderMode::kRepeatedDraws);
+    const TLinePicture slow = test::RenderSubtitleLineRepeated(SharedRenderer(), c.text1, c.text2, s);
     ASSERT_EQ(fast.Height, FrameHeightForFps(s.FpsText()));
     ASSERT_EQ(fast.Width, kFrameWidth);
     EXPECT_EQ(fast.BandTop, slow.BandTop);

@@ -8,6 +8,7 @@
 
 #include "job/conversion_settings.h"
 #include "render_test_support.h"
+#include "support/whole_row_engine.h"
 
 namespace quilldeck {
 namespace {
@@ -148,12 +149,12 @@ TEST(TextEngineMeasure, WordAtATimeShapingDrawsAsWholeRows) {
                                "C059",  "URW Gothic",  "Bandal",          "Courier New"};
   for (const char* name : fonts) {
     for (int style : {0, kStyleBold | kStyleItalic}) {
-      TextEngine words, whole, measured;
+      TextEngine words, measured;
+      test::WholeRowEngine whole;
       words.SelectFont(Font(name, 30, style));
       whole.SelectFont(Font(name, 30, style));
       measured.SelectFont(Font(name, 30, style));
       measured.SetMeasuringOnly(true);
-      whole.ShapeWholeRows(true);
       for (int pass = 0; pass < 2; ++pass) {  // the second pass takes every word from the cache
         for (const std::string& row : rows) {
           SCOPED_TRACE(testing::Message() << name << " style " << style << " \"" << row << "\"");

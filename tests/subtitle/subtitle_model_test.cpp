@@ -9,7 +9,7 @@
 #include "job/errors.h"
 #include "subtitle/readers.h"
 #include "subtitle/subtitle.h"
-#include "subtitle/text_lines.h"
+#include "subtitle/text_line_reader.h"
 #include "subtitle_fixture.h"
 
 namespace quilldeck {
@@ -62,25 +62,6 @@ TEST(RemoveTags, RemovesTheFirstOfEachTagOnly) {
     std::string text = c.text;
     TSubtitle::RemoveTagsInPlace(text);
     EXPECT_EQ(text, c.expected);
-  }
-}
-
-TEST(FileExtension, IsTakenFromTheFileNameOnly) {
-  const struct {
-    const char* name;
-    const char* expected;
-  } cases[] = {
-      {"movie.srt", ".srt"},
-      {"/home/a/movie.en.Srt", ".Srt"},
-      {"/home/a.srt/movie", ""},
-      {"/home/a.b/movie.txt", ".txt"},
-      {"movie", ""},
-      {"movie.", "."},
-      {".srt", ".srt"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileExtension(c.name), c.expected);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/single_unit.h"
 #include "vobsub/spu_encoder.h"
 
 namespace quilldeck {
@@ -125,7 +126,7 @@ TEST(AssColorsTest, TheUnitCarriesThePicturesColoursAndContrasts) {
       ToDvdPicture(Picture({{kHalfWhite, true}, {kBlack, false}}, "BAB"), palette, 576, frame);
   const std::vector<uint8_t> unit = [&] {
     std::vector<uint8_t> bytes;
-    EncodeSubPicture(frame, kAssValueKeys, 1000, bytes, false, colors.Unit);
+    test::EncodeSubPicture(frame, kAssValueKeys, 1000, bytes, false, colors.Unit);
     return bytes;
   }();
   const std::vector<uint8_t> expected = {kCmdSetColor,    colors.Unit.Color[0],    colors.Unit.Color[1],
@@ -133,7 +134,7 @@ TEST(AssColorsTest, TheUnitCarriesThePicturesColoursAndContrasts) {
   EXPECT_NE(std::search(unit.begin(), unit.end(), expected.begin(), expected.end()), unit.end());
   // Without a choice, a unit keeps the fixed entries and contrasts of the text engine's pictures.
   std::vector<uint8_t> fixed;
-  EncodeSubPicture(frame, kAssValueKeys, 1000, fixed, false);
+  test::EncodeSubPicture(frame, kAssValueKeys, 1000, fixed, false);
   const std::vector<uint8_t> fixed_commands = {kCmdSetColor,    kColorSelection[0],    kColorSelection[1],
                                                kCmdSetContrast, kContrastSelection[0], kContrastSelection[1]};
   EXPECT_NE(std::search(fixed.begin(), fixed.end(), fixed_commands.begin(), fixed_commands.end()),

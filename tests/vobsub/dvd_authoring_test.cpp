@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "job/convert_options.h"
 #include "job/errors.h"
 #include "render/renderer.h"
+#include "support/single_unit.h"
 #include "test_bytes.h"
 #include "vobsub/index_file.h"
 #include "vobsub/merged_pair.h"
@@ -71,8 +73,8 @@ TEST(ForcedUnit, ForcedCommandLeadsTheFirstSequenceAndOffsetsFollow) {
     TLinePicture picture = test::BluePicture(576, 500, band);
     test::FillRow(picture, 500, 9, 11, MakeColor(255, 255, 255));
     const DrawingColors colors{MakeColor(255, 255, 255), 0, MakeColor(128, 128, 128)};
-    const std::vector<uint8_t> plain = EncodeSubPicture(picture, colors, 2000);
-    const std::vector<uint8_t> forced = EncodeSubPicture(picture, colors, 2000, /*forced=*/true);
+    const std::vector<uint8_t> plain = test::EncodeSubPicture(picture, colors, 2000);
+    const std::vector<uint8_t> forced = test::EncodeSubPicture(picture, colors, 2000, /*forced=*/true);
     EXPECT_FALSE(IsUnitForced(plain));
     EXPECT_TRUE(IsUnitForced(forced));
 
@@ -106,10 +108,10 @@ TEST(IndexSections, EachStreamItsIdIndexAndForcedMark) {
   // The one-stream header is the common part and section 0; forced only when asked for.
   ConversionSettings settings;
   settings.ResetToDefaults();
-  EXPECT_EQ(IndexHeader(settings), IndexHeaderCommon(settings) + StreamSectionHeader("el", 0, false));
-  EXPECT_EQ(IndexHeader(settings).find("forced subs: ON"), std::string::npos);
+  EXPECT_EQ(test::IndexHeader(settings), IndexHeaderCommon(settings) + StreamSectionHeader("el", 0, false));
+  EXPECT_EQ(test::IndexHeader(settings).find("forced subs: ON"), std::string::npos);
   settings.Forced = true;
-  EXPECT_NE(IndexHeader(settings).find("id: el, index: 0\r\nforced subs: ON\r\n"), std::string::npos);
+  EXPECT_NE(test::IndexHeader(settings).find("id: el, index: 0\r\nforced subs: ON\r\n"), std::string::npos);
 }
 
 TEST(StreamNames, LanguageAndForcedFromTheFileName) {
@@ -192,6 +194,18 @@ class MergedPairTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text.str();
     return path;
   }
+  std::string Greek(const std::string& name, const std::vector<std::pair<int, int>>& seconds) {
+    std::string text;
+    int n = 0;
+    for (const auto& [from, to] : seconds) {
+      text += std::to_string(++n) + "\n00:00:0" + std::to_string(from) + ",000 --> 00:00:0" +
+              std::to_string(to) +
+              ",000\n\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03c3\u03b1\u03c2\n\n";
+    }
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -258,6 +272,21 @@ TEST_F(MergedPairTest, StreamsInTheirSectionsAndSubStreamsUnitsInTimeOrder) {
     EXPECT_EQ(unit.Forced, unit.SubStream == 0x21) << position;
     EXPECT_EQ(unit.StopDelay, unit.SubStream == 0x22 ? DisplayDelay(2000) : DisplayDelay(1000)) << position;
   }
+}
+
+TEST_F(MergedPairTest, AStreamWithoutALanguageTakesTheOneItsScriptNames) {
+  // The settings say German: Latin text keeps it, Greek text is Greek, a given language wins.
+  settings_.SelectLanguage(LanguageIndex("de"));
+  const std::vector<StreamSource> sources = {
+      {Srt("latin.srt", {{1, 2}}), -1, false},
+      {Greek("greek.srt", {{2, 3}}), -1, false},
+      {Greek("given.srt", {{3, 4}}), LanguageIndex("en"), false},
+  };
+  const std::string base = (dir_ / "scripts").string();
+  WriteMergedPair(settings_, sources, base, feedback_, renderer_);
+  const std::string idx = Read(base + ".idx");
+  for (const char* section : {"id: de, index: 0\r\n", "id: el, index: 1\r\n", "id: en, index: 2\r\n"})
+    EXPECT_NE(idx.find(section), std::string::npos) << section;
 }
 
 TEST_F(MergedPairTest, RefusesTooManyStreamsAndOutputsOverInputs) {

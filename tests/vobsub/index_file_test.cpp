@@ -1,4 +1,5 @@
 #include "vobsub/index_file.h"
+#include "support/single_unit.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ ConversionSettings DefaultSettings() {
 
 TEST(IndexHeader, PalRunInGreek) {
   ASSERT_EQ(kPalGreekHeader.size(), 63u);
-  EXPECT_EQ(IndexHeader(DefaultSettings()), CrLfText(kPalGreekHeader));
+  EXPECT_EQ(test::IndexHeader(DefaultSettings()), CrLfText(kPalGreekHeader));
 }
 
 TEST(IndexHeader, NtscRunWithoutLanguageInRgb) {
@@ -108,7 +109,7 @@ TEST(IndexHeader, NtscRunWithoutLanguageInRgb) {
       "000000, 000000, 000000, 000000, 000000";
   expected[kCustomLine] = "custom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000";
   expected[kIdLine] = "id: , index: 0";
-  EXPECT_EQ(IndexHeader(settings), CrLfText(expected));
+  EXPECT_EQ(test::IndexHeader(settings), CrLfText(expected));
 }
 
 TEST(IndexHeader, NoMethodLeavesOutThePaletteSection) {
@@ -116,7 +117,7 @@ TEST(IndexHeader, NoMethodLeavesOutThePaletteSection) {
   settings.Method = kMethodNone;
   auto expected = kPalGreekHeader;
   expected.erase(expected.begin() + kPaletteLine, expected.begin() + kCustomLine + 1);
-  EXPECT_EQ(IndexHeader(settings), CrLfText(expected));
+  EXPECT_EQ(test::IndexHeader(settings), CrLfText(expected));
 }
 
 TEST(IndexHeader, FrameSizeFollowsTheFrameRateEntry) {
@@ -129,7 +130,7 @@ TEST(IndexHeader, FrameSizeFollowsTheFrameRateEntry) {
     SCOPED_TRACE(c.fps);
     ConversionSettings settings = DefaultSettings();
     settings.SelectFps(c.fps);
-    EXPECT_NE(IndexHeader(settings).find(std::string("\r\n") + c.size + "\r\n"), std::string::npos);
+    EXPECT_NE(test::IndexHeader(settings).find(std::string("\r\n") + c.size + "\r\n"), std::string::npos);
   }
 }
 

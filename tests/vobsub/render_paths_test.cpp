@@ -17,6 +17,9 @@
 #include "render/line_picture.h"
 #include "render/line_renderer.h"
 #include "render/simd/kernels.h"
+#include "support/portable_kernels.h"
+#include "support/repeated_drawing.h"
+#include "support/single_unit.h"
 #include "vobsub/conversion_session.h"
 #include "vobsub/spu_encoder.h"
 
@@ -88,21 +91,20 @@ Outputs Convert(const fs::path& dir, const ConversionSettings& settings, Path pa
     session.OnLineRendered = [&](const TSubtitleLine& line, const TLinePicture& drawn) {
       ++shown;
       TLinePicture repeated;
-      RenderSubtitleLine(session.LineRenderer(), line, session.CurrentSubtitle()->Placement(),
-                         session.Settings, repeated, RenderMode::kRepeatedDraws);
+      test::RenderSubtitleLineRepeated(session.LineRenderer(), line, session.CurrentSubtitle()->Placement(),
+                                       session.Settings, repeated);
       if (repeated.Pixels != drawn.Pixels || repeated.BandTop != drawn.BandTop ||
           repeated.BandHeight != drawn.BandHeight)
         ++unlike_repeated;
     };
   }
-  simd::UsePortableKernels(path == Path::kPortableLayers);
+  const test::PortableKernelsScope kernels(path == Path::kPortableLayers);
   EXPECT_TRUE(session.LoadSubtitleFile(session.Settings.SubtitleFileName));
   // Rows too wide for the width check are wanted here (they run off the frame's sides), so the run
   // goes ahead without it.
   session.Flags.SubtitleReady = session.Flags.WidthCheckPassed = true;
   session.Start();
   EXPECT_EQ(session.LastOutcome(), RunOutcome::kCompleted) << session.LastError();
-  simd::UsePortableKernels(false);
   if (path == Path::kPicture) EXPECT_GT(shown, 0);
   return {ReadFile(out / "film.idx"), ReadFile(out / "film.sub"), unlike_repeated};
 }
@@ -229,12 +231,12 @@ TEST(LayerEncoding, CodesTheSamePixelsAsThePicture) {
         x += length;
       }
     }
-    const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
+    const std::vector<uint8_t> from_picture = test::EncodeSubPicture(picture, drawing, 2000);
     for (const bool portable : {true, false}) {
-      simd::UsePortableKernels(portable);
+      const test::PortableKernelsScope kernels(portable);
       SCOPED_TRACE(simd::ActiveKernels().Name);
       std::vector<uint8_t> from_layers;
-      EncodeSubPicture(layers, drawing, 2000, from_layers);
+      test::EncodeSubPicture(layers, drawing, 2000, from_layers);
       EXPECT_EQ(from_layers, from_picture);
     }
   }
@@ -271,12 +273,12 @@ TEST(LayerEncoding, ThePixelAfterASplitLastRunTakesTheRunsValue) {
       picture.Row(y)[x] = white;
     }
   }
-  const std::vector<uint8_t> from_picture = EncodeSubPicture(picture, drawing, 2000);
+  const std::vector<uint8_t> from_picture = test::EncodeSubPicture(picture, drawing, 2000);
   for (const bool portable : {true, false}) {
-    simd::UsePortableKernels(portable);
+    const test::PortableKernelsScope kernels(portable);
     SCOPED_TRACE(simd::ActiveKernels().Name);
     std::vector<uint8_t> from_layers;
-    EncodeSubPicture(layers, drawing, 2000, from_layers);
+    test::EncodeSubPicture(layers, drawing, 2000, from_layers);
     EXPECT_EQ(from_layers, from_picture);
   }
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "job/errors.h"
+#include "support/single_unit.h"
 #include "vobsub/ps_packer.h"
 #include "vobsub/test_bytes.h"
 
@@ -163,13 +164,13 @@ TEST(SubPictureUnit, WorkedExampleOfTwoBackgroundRows) {
   const auto expected = HexBytes(
       "00 34 00 16 | 00 00 03 FC 03 FC 03 44 00 00 03 FC 03 FC 03 44 00 00 00 00 | "
       "00 2E 01 03 01 23 04 FF F0 05 00 02 CF 1F 41 F5 06 00 06 00 0E FF | 00 AF 00 2E 02 FF");
-  EXPECT_EQ(HexText(EncodeSubPicture(picture, kColors, 2000)), HexText(expected));
+  EXPECT_EQ(HexText(test::EncodeSubPicture(picture, kColors, 2000)), HexText(expected));
 }
 
 TEST(SubPictureUnit, ReusedBufferIsClearedFirst) {
   std::vector<uint8_t> unit(5000, 0xAB);
-  EncodeSubPicture(BluePicture(576, 500, 2), kColors, 2000, unit);
-  EXPECT_EQ(unit, EncodeSubPicture(BluePicture(576, 500, 2), kColors, 2000));
+  test::EncodeSubPicture(BluePicture(576, 500, 2), kColors, 2000, unit);
+  EXPECT_EQ(unit, test::EncodeSubPicture(BluePicture(576, 500, 2), kColors, 2000));
 }
 
 // Row codes for hand-drawn rows of a 480-row frame.
@@ -315,7 +316,7 @@ TEST(SubPictureUnit, BandShapes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto unit = EncodeSubPicture(BluePicture(576, c.band_top, c.band_height), kColors, 1000);
+    const auto unit = test::EncodeSubPicture(BluePicture(576, c.band_top, c.band_height), kColors, 1000);
     const auto decoded = Decode(unit, c.area_holds_all_rows);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->top_offset, c.top_offset);
@@ -331,7 +332,7 @@ TEST(SubPictureUnit, OddPixelDataLengthGetsATrailingPad) {
   // One row of 13 nibbles: 2 + 9 + 2 = 13 bytes of pixel data.
   TLinePicture picture = BluePicture(480, 200, 1);
   FillRow(picture, 200, 1, 3, kWhite);
-  const auto unit = EncodeSubPicture(picture, kColors, 2000);
+  const auto unit = test::EncodeSubPicture(picture, kColors, 2000);
   constexpr size_t d = 13;
   ASSERT_EQ(unit.size(), d + 33);
   EXPECT_EQ(U16(unit, 0), d + 33);
@@ -341,19 +342,19 @@ TEST(SubPictureUnit, OddPixelDataLengthGetsATrailingPad) {
 
 TEST(SubPictureUnit, AbsurdBandIsBoundedAndRefusedByThePacker) {
   TLinePicture picture = BluePicture(576, 0, INT_MAX);
-  const auto unit = EncodeSubPicture(picture, kColors, 1000);
+  const auto unit = test::EncodeSubPicture(picture, kColors, 1000);
   EXPECT_GT(unit.size(), kMaxUnitSize);
   std::vector<uint8_t> packs;
   EXPECT_THROW(PackSubPictureUnit(unit, 0, packs), UnitTooLargeError);
   picture.BandTop = INT_MIN;
-  EXPECT_NO_THROW(EncodeSubPicture(picture, kColors, 1000));
+  EXPECT_NO_THROW(test::EncodeSubPicture(picture, kColors, 1000));
 }
 
 TEST(SubPictureUnit, PictureOfTheWrongWidthIsRefused) {
   TLinePicture picture;
   picture.Resize(640, 480);
   picture.BandHeight = 2;
-  EXPECT_THROW(EncodeSubPicture(picture, kColors, 1000), InputError);
+  EXPECT_THROW(test::EncodeSubPicture(picture, kColors, 1000), InputError);
   EXPECT_THROW(EncodeRow(picture, 0, kColors), InputError);
 }
 
@@ -388,7 +389,7 @@ TEST(SubPictureUnit, RandomPicturesDecodeBackToTheirPixelValues) {
       }
     }
     const uint16_t delay = DisplayDelay(3000);
-    const auto decoded = Decode(EncodeSubPicture(picture, c.colors, 3000));
+    const auto decoded = Decode(test::EncodeSubPicture(picture, c.colors, 3000));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(decoded->start_display);
     EXPECT_TRUE(decoded->stop_display);

@@ -57,7 +57,7 @@ const Kernels* VectorKernels() {
 #endif
 }
 
-void UsePortableKernels(bool portable) {
+void KernelChoice::UsePortable(bool portable) {
   Active().store(portable ? &kPortable : BestKernels(), std::memory_order_relaxed);
 }
 

@@ -10,6 +10,10 @@
 
 #include "render/frame_geometry.h"
 
+namespace quilldeck::test {
+class PortableKernelsScope;
+}  // namespace quilldeck::test
+
 namespace quilldeck::simd {
 
 // A DVD frame row: 720 pixels, 12 words of 64 mask bits.
@@ -98,13 +102,19 @@ struct Kernels {
   void (*RunStarts)(const uint8_t* row, int width, uint64_t* starts, uint64_t* zeros);
 };
 
-// The table in use: the vector one where the processor has it, unless UsePortableKernels(true).
+// The table in use: the vector one where the processor has it.
 const Kernels& ActiveKernels();
 // The portable table, on every processor.
 const Kernels& PortableKernels();
 // The AVX-512 table (F, BW, VL, VBMI, VBMI2), or null where the processor or the build lacks it.
 const Kernels* VectorKernels();
-// Makes ActiveKernels() the portable table (or the best one again). Meant to be set before work starts.
-void UsePortableKernels(bool portable);
+
+// The one way to make ActiveKernels() the portable table: the test library's PortableKernelsScope
+// (tests/support) runs whole conversions on it to hold their bytes against the vector table's, which
+// only a switch behind every kernel call can do. Nothing in the programs calls it.
+class KernelChoice {
+  friend class test::PortableKernelsScope;
+  static void UsePortable(bool portable);
+};
 
 }  // namespace quilldeck::simd

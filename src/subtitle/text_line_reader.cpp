@@ -1,13 +1,8 @@
-#include "subtitle/text_lines.h"
+#include "subtitle/text_line_reader.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
-#include "job/decimal_numbers.h"
 #include "job/errors.h"
 
 namespace quilldeck {
@@ -87,42 +82,6 @@ void TextLineReader::ReadLine(std::string& line) {
 
 void TextLineReader::SkipLine() {
   ConsumeLine(nullptr);
-}
-
-std::string FileExtension(std::string_view file_name) {
-#ifdef _WIN32
-  constexpr std::string_view kSeparators = "/\\:";
-#else
-  constexpr std::string_view kSeparators = "/";
-#endif
-  const size_t separator = file_name.find_last_of(kSeparators);
-  const std::string_view name =
-      separator == std::string_view::npos ? file_name : file_name.substr(separator + 1);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  return std::string(name.substr(dot));
-}
-
-std::string AsciiUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-bool FileExists(const std::string& file_name) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::path(file_name), ignored);
-}
-
-std::string WholeNumberText(double value) {
-  constexpr double kInt64Limit = 9223372036854775808.0;  // 2^63
-  if (value > -kInt64Limit && value < kInt64Limit) return IntToText(static_cast<int64_t>(value));
-  // The longest finite double has 309 integer digits.
-  std::array<char, 400> digits{};
-  std::snprintf(digits.data(), digits.size(), "%.0f", value);
-  return digits.data();
 }
 
 }  // namespace quilldeck

@@ -1,12 +1,9 @@
-// Reading subtitle files as 8-bit text lines, and the text helpers both readers share.
+// Reading a subtitle file as 8-bit text lines, as the exact readers do.
 #pragma once
 
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
-
-#include "job/utf8.h"  // NormalizeUtf8, which both readers apply to their text
 
 namespace quilldeck {
 
@@ -44,19 +41,5 @@ class TextLineReader {
   size_t end_ = 0;
   bool exhausted_ = false;  // the file is read to its end or to a 1A byte
 };
-
-// The extension of the file's own name: from its last dot on, dot included; "" without a dot. A dot in
-// a folder name does not count.
-std::string FileExtension(std::string_view file_name);
-
-// ASCII upper case; other bytes unchanged.
-std::string AsciiUpper(std::string_view text);
-
-// True when the file exists (a folder counts, as the later open then reports the real failure).
-bool FileExists(const std::string& file_name);
-
-// The integral value of `value` (already whole) in canonical decimal text. Beyond the 64-bit range, where
-// a cast would be undefined, the double's own digits are written ("inf", "nan" for those).
-std::string WholeNumberText(double value);
 
 }  // namespace quilldeck
