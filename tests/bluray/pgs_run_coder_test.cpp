@@ -9,7 +9,7 @@
 
 #include "pgs_reader.h"
 #include "pgs_test_pictures.h"
-#include "render/simd/kernels.h"
+#include "support/portable_kernels.h"
 
 namespace quilldeck::bluray {
 namespace {
@@ -69,7 +69,7 @@ TEST(PgsRunCoder, RowsDecodeToTheSamePixels) {
   // The rows' runs are found by a vector kernel where the processor has one; the portable form codes
   // the same.
   for (const bool portable : {false, true}) {
-    simd::UsePortableKernels(portable);
+    const quilldeck::test::PortableKernelsScope kernels(portable);
     for (const auto& o : objects) {
       SCOPED_TRACE(std::to_string(o.Width) + "x" + std::to_string(o.Height) + (portable ? ", portable" : ""));
       std::vector<uint8_t> code;
@@ -77,7 +77,6 @@ TEST(PgsRunCoder, RowsDecodeToTheSamePixels) {
       EXPECT_EQ(test::detail::DecodeRows(code, o.Width, o.Height), o.Pixels);
     }
   }
-  simd::UsePortableKernels(false);
 }
 
 TEST(PgsRunCoder, AClearRowIsOneRunAndTheEndOfLine) {
