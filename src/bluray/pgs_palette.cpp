@@ -7,23 +7,14 @@
 #include <utility>
 
 #include "job/errors.h"
+#include "render/simd/kernels.h"
 
 namespace quilldeck::bluray {
 
 namespace {
 
-// x / 255 for 0 <= x < 65535, in 16-bit arithmetic.
-inline uint16_t Div255(uint16_t x) {
-  return static_cast<uint16_t>((x + 1 + (x >> 8)) >> 8);
-}
-
-// CoverageIndex without a division or a branch, so that the loop over a block's pixels runs in vector
-// registers. Film to 1080p SUP, CPU a subtitle (best of 7): 313 us with both, 233 us without.
-inline uint8_t CoverageIndexOf(uint8_t fill, uint8_t body) {
-  const uint16_t o = Div255(static_cast<uint16_t>(body * kOpacitySteps + 127));
-  const uint16_t f = Div255(static_cast<uint16_t>(fill * (kFillSteps - 1) + 127));
-  return o == 0 ? kTransparentEntry : static_cast<uint8_t>(f * kOpacitySteps + o - 1);
-}
+static_assert(kFillSteps == simd::kCoverageFillSteps && kOpacitySteps == simd::kCoverageOpacitySteps &&
+              kTransparentEntry == simd::kClearIndex);
 
 uint8_t Clamp8(double v) {
   return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
@@ -212,7 +203,9 @@ Palette CoveragePalette(const CoverageColors& colors, ColorMatrix matrix) {
 }
 
 uint8_t CoverageIndex(uint8_t fill, uint8_t body) {
-  return CoverageIndexOf(fill, body);
+  uint8_t index = 0;
+  simd::PortableKernels().CoverageIndexes(&fill, &body, 1, &index);
+  return index;
 }
 
 QuantizedPicture Quantize(const PlacedPicture& picture, ColorMatrix matrix) {
@@ -231,13 +224,13 @@ QuantizedPicture Quantize(const PlacedPicture& picture, ColorMatrix matrix, std:
     return QuantizeRgba(picture, matrix, keep);
   }
   QuantizedPicture out{CoveragePalette(picture.Colors, matrix), {}};
+  const simd::Kernels& kernels = simd::ActiveKernels();
   for (const auto& block : picture.Blocks) {
     IndexedObject object{block.X, block.Y, block.Width, block.Height, {}};
     object.Pixels.resize(block.PixelCount());
-    const uint8_t* fill = block.Fill.data();
-    const uint8_t* body = block.Body.data();
-    uint8_t* pixels = object.Pixels.data();
-    for (size_t i = 0; i < object.Pixels.size(); ++i) pixels[i] = CoverageIndexOf(fill[i], body[i]);
+    // A vector at a time where the processor has AVX-512.
+    // Film to 1080p SUP, CPU a subtitle (median of 7 in turn): 231 us in the baseline's vectors, 192 us.
+    kernels.CoverageIndexes(block.Fill.data(), block.Body.data(), object.Pixels.size(), object.Pixels.data());
     out.Objects.push_back(std::move(object));
   }
   return out;

@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "bluray/pgs_format.h"
+#include "render/simd/kernels.h"
 
 namespace quilldeck::bluray {
 
 namespace {
 
-// The most bytes a row of `width` pixels codes to: two a pixel (a lone pixel of entry 0) and the end.
+// The most bytes a row of `width` pixels codes to: two a pixel (a lone pixel of entry 0) and the end of
+// line.
 size_t MaxRowBytes(int width) {
   return 2 * static_cast<size_t>(width) + 2;
 }
@@ -39,23 +41,12 @@ uint8_t* PutRun(uint8_t* at, int length, uint8_t entry) {
   return at;
 }
 
-// The end of the run of `entry` that goes on at `from` (row[from] == entry), eight pixels at a time.
-// Film to 1080p SUP, CPU a subtitle (best of 7): 287 us a pixel at a time, 233 us eight at a time.
-int RunEnd(const uint8_t* row, int from, int width, uint8_t entry) {
-  const uint64_t all = 0x0101010101010101u * entry;
-  int end = from;
-  while (end + 8 <= width) {
-    uint64_t word;
-    std::memcpy(&word, row + end, sizeof word);
-    if (const uint64_t differ = word ^ all; differ != 0) {
-      const int first =
-          std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
-      return end + first / 8;
-    }
-    end += 8;
-  }
-  while (end < width && row[end] == entry) ++end;
-  return end;
+// The first run start after `from` (the mark past the row ends the search).
+int NextStart(const uint64_t* starts, int from) {
+  int k = from / 64;
+  uint64_t bits = starts[k] & (~uint64_t{0} << (from % 64));
+  while (bits == 0) bits = starts[++k];
+  return 64 * k + std::countr_zero(bits);
 }
 
 }  // namespace
@@ -68,26 +59,49 @@ void AppendRun(std::vector<uint8_t>& out, int length, uint8_t entry) {
 
 void EncodeObject(const IndexedObject& object, std::vector<uint8_t>& out) {
   const int width = object.Width;
+  if (width <= 0) return;
+  // Runs of one or two pixels of an entry other than 0 code to those pixels themselves, so only the
+  // runs of entry 0 and those of three pixels or more are taken one by one and the pixels between them
+  // are copied as they are. Film to 1080p SUP, CPU a subtitle (median of 7 in turn): 186 us taking
+  // every run, 158 us.
+  // The runs are found a vector at a time, and a row is coded into a buffer that stays in the cache and
+  // appended at its length, not into room cleared at its worst case. The same: 199 us finding runs
+  // eight pixels at a time, 184 us.
+  const simd::Kernels& kernels = simd::ActiveKernels();
+  const int words = width / 64 + 1;
+  std::vector<uint64_t> starts(static_cast<size_t>(words)), zeros(starts.size()), coded_runs(starts.size());
+  std::vector<uint8_t> coded(MaxRowBytes(width) + 16);
+  std::vector<uint8_t> padded(static_cast<size_t>(width) + 16);  // a row with room to read past its end
   for (int y = 0; y < object.Height; ++y) {
     const uint8_t* row = object.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    // Room for the row's worst case, made a row at a time so that it stays in the cache.
-    const size_t size = out.size();
-    out.resize(size + MaxRowBytes(width));
-    uint8_t* at = out.data() + size;
-    int x = 0;
-    while (x < width) {
-      const uint8_t entry = row[x];
-      const int end = x + 1 < width && row[x + 1] == entry ? RunEnd(row, x + 1, width, entry) : x + 1;
-      if (entry != 0 && end - x == 1)
-        *at++ = entry;  // the most common code of a smooth picture: one pixel of an edge
-      else
-        at = PutRun(at, end - x, entry);
-      x = end;
+    std::memcpy(padded.data(), row, static_cast<size_t>(width));
+    kernels.RunStarts(row, width, starts.data(), zeros.data());
+    // A run starting at x is three pixels or longer when no run starts at x + 1 or x + 2. The mark at
+    // `width` stays: the copy before it ends the row.
+    for (int k = 0; k < words; ++k) {
+      const uint64_t here = starts[static_cast<size_t>(k)];
+      const uint64_t next = k + 1 < words ? starts[static_cast<size_t>(k) + 1] : 0;
+      const uint64_t after_one = here >> 1 | next << 63, after_two = here >> 2 | next << 62;
+      coded_runs[static_cast<size_t>(k)] = here & (zeros[static_cast<size_t>(k)] | ~(after_one | after_two));
+    }
+    uint8_t* at = coded.data();
+    int x = 0;  // the first pixel not coded yet
+    for (int k = 0; k < words; ++k) {
+      for (uint64_t bits = coded_runs[static_cast<size_t>(k)]; bits != 0; bits &= bits - 1) {
+        const int run_start = 64 * k + std::countr_zero(bits);
+        // Sixteen bytes at a time, past the stretch's end into room the next code overwrites.
+        for (int from = x; from < run_start; from += 16)
+          std::memcpy(at + (from - x), padded.data() + from, 16);
+        at += run_start - x;
+        if (run_start == width) break;
+        x = NextStart(starts.data(), run_start + 1);
+        at = PutRun(at, x - run_start, row[run_start]);
+      }
     }
     // end of line
     *at++ = kRunEscape;
     *at++ = kRunEscape;
-    out.resize(static_cast<size_t>(at - out.data()));
+    out.insert(out.end(), coded.data(), at);
   }
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "pgs_reader.h"
 #include "pgs_test_pictures.h"
+#include "support/portable_kernels.h"
 
 namespace quilldeck::bluray {
 namespace {
@@ -39,17 +41,41 @@ TEST(PgsRunCoder, CodeWordsOfEachKindOfRun) {
   }
 }
 
+// Rows of short runs of every kind, as a smooth picture's edges make them: one, two and three pixels of
+// an entry, of entry 0 and of the clear entry, in random order, so that runs coded as the pixels
+// themselves meet run codes anywhere in a row and at its ends.
+IndexedObject ShortRunsObject(int width, int height) {
+  IndexedObject o{0, 0, width, height, {}};
+  std::mt19937 random(7);
+  const uint8_t entries[] = {0, 0x17, 0x18, kTransparentEntry};
+  while (o.Pixels.size() < static_cast<size_t>(width) * height) {
+    const uint8_t entry = entries[random() % 4];
+    o.Pixels.insert(o.Pixels.end(), 1 + random() % 3, entry);
+  }
+  o.Pixels.resize(static_cast<size_t>(width) * height);
+  return o;
+}
+
 TEST(PgsRunCoder, RowsDecodeToTheSamePixels) {
   const IndexedObject objects[] = {
-      test::PatternObject(0, 0, 8, 8), test::PatternObject(0, 0, 333, 17, 1),  // entry 0 and clear only
-      test::NoiseObject(0, 0, 101, 9),                                         // no two neighbours alike
-      test::PatternObject(0, 0, 4096, 8, 250),                                 // long rows, many entries
+      ShortRunsObject(8, 40),
+      ShortRunsObject(63, 30),
+      ShortRunsObject(1920, 12),
+      test::PatternObject(0, 0, 8, 8),
+      test::PatternObject(0, 0, 333, 17, 1),    // entry 0 and clear only
+      test::NoiseObject(0, 0, 101, 9),          // no two neighbours alike
+      test::PatternObject(0, 0, 4096, 8, 250),  // long rows, many entries
   };
-  for (const auto& o : objects) {
-    SCOPED_TRACE(std::to_string(o.Width) + "x" + std::to_string(o.Height));
-    std::vector<uint8_t> code;
-    EncodeObject(o, code);
-    EXPECT_EQ(test::detail::DecodeRows(code, o.Width, o.Height), o.Pixels);
+  // The rows' runs are found by a vector kernel where the processor has one; the portable form codes
+  // the same.
+  for (const bool portable : {false, true}) {
+    const quilldeck::test::PortableKernelsScope kernels(portable);
+    for (const auto& o : objects) {
+      SCOPED_TRACE(std::to_string(o.Width) + "x" + std::to_string(o.Height) + (portable ? ", portable" : ""));
+      std::vector<uint8_t> code;
+      EncodeObject(o, code);
+      EXPECT_EQ(test::detail::DecodeRows(code, o.Width, o.Height), o.Pixels);
+    }
   }
 }
 

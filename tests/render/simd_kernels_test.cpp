@@ -133,5 +133,51 @@ TEST(SimdKernels, CodeLayerRowMatchesThePortableTwin) {
   }
 }
 
+TEST(SimdKernels, CoverageIndexesMatchThePortableTwin) {
+  SKIP_WITHOUT_VECTOR_KERNELS();
+  // Every pair of text coverage and opacity once, in a run long enough for whole vectors, then short
+  // runs from odd places for the masked tail.
+  std::vector<uint8_t> fill(65536), body(65536);
+  for (size_t i = 0; i < fill.size(); ++i) {
+    fill[i] = static_cast<uint8_t>(i >> 8);
+    body[i] = static_cast<uint8_t>(i);
+  }
+  auto compare = [&](size_t from, size_t count) {
+    SCOPED_TRACE(testing::Message() << count << " pixels from " << from);
+    std::vector<uint8_t> out[2] = {std::vector<uint8_t>(count + 64, 1), std::vector<uint8_t>(count + 64, 1)};
+    PortableKernels().CoverageIndexes(fill.data() + from, body.data() + from, count, out[0].data());
+    VectorKernels()->CoverageIndexes(fill.data() + from, body.data() + from, count, out[1].data());
+    EXPECT_EQ(out[0], out[1]);  // the bytes past `count` untouched by both
+  };
+  compare(0, fill.size());
+  for (const size_t count : {0, 1, 31, 32, 33, 95}) compare(1001, count);
+}
+
+TEST(SimdKernels, RunStartsMatchThePortableTwin) {
+  SKIP_WITHOUT_VECTOR_KERNELS();
+  std::mt19937_64 random(11);
+  // Rows of zeros only, of two values (long runs, many zeros) and of many (a start at nearly every
+  // pixel), at widths around the 64-pixel words; the word past a row whose width is a multiple of 64
+  // holds only the end mark.
+  for (const int width : {1, 2, 63, 64, 65, 127, 128, 1920, 4096}) {
+    for (const unsigned values : {1u, 2u, 256u}) {
+      SCOPED_TRACE(testing::Message() << width << " pixels of " << values << " values");
+      std::vector<uint8_t> row(static_cast<size_t>(width));
+      for (uint8_t& p : row) p = static_cast<uint8_t>(random() % values);
+      const size_t words = static_cast<size_t>(width / 64 + 1);
+      // The starts, then the zeros; one word more of each, which neither form writes.
+      std::vector<uint64_t> marks[2] = {std::vector<uint64_t>(2 * words + 2, 5),
+                                        std::vector<uint64_t>(2 * words + 2, 5)};
+      for (int form = 0; form < 2; ++form) {
+        const Kernels& kernels = form == 0 ? PortableKernels() : *VectorKernels();
+        kernels.RunStarts(row.data(), width, marks[form].data(), marks[form].data() + words + 1);
+      }
+      EXPECT_EQ(marks[0], marks[1]);
+      EXPECT_EQ(marks[1][words], 5u);
+      EXPECT_EQ(marks[1][2 * words + 1], 5u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quilldeck::simd

@@ -32,6 +32,8 @@ void DilateSquare(const uint64_t* in, int words, int rows, int reach, uint64_t* 
 void PaintRings(const RingRows& rows);
 size_t CodeLayerRow(const uint64_t* text, const uint64_t* antialias, const uint64_t* outline,
                     const uint64_t (*planes)[4], uint8_t* out);
+void CoverageIndexes(const uint8_t* fill, const uint8_t* body, size_t count, uint8_t* out);
+void RunStarts(const uint8_t* row, int width, uint64_t* starts, uint64_t* zeros);
 }  // namespace portable
 
 #if QUILLDECK_HAVE_AVX512_PATH
@@ -40,6 +42,8 @@ void DilateSquare(const uint64_t* in, int words, int rows, int reach, uint64_t* 
 void PaintRings(const RingRows& rows);
 size_t CodeLayerRow(const uint64_t* text, const uint64_t* antialias, const uint64_t* outline,
                     const uint64_t (*planes)[4], uint8_t* out);
+void CoverageIndexes(const uint8_t* fill, const uint8_t* body, size_t count, uint8_t* out);
+void RunStarts(const uint8_t* row, int width, uint64_t* starts, uint64_t* zeros);
 }  // namespace avx512
 #endif
 

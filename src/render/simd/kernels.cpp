@@ -7,10 +7,24 @@
 namespace quilldeck::simd {
 namespace {
 
-constexpr Kernels kPortable{"portable", portable::DilateSquare, portable::PaintRings, portable::CodeLayerRow};
+constexpr Kernels kPortable{
+    "portable",
+    portable::DilateSquare,
+    portable::PaintRings,
+    portable::CodeLayerRow,
+    portable::CoverageIndexes,
+    portable::RunStarts,
+};
 
 #if QUILLDECK_HAVE_AVX512_PATH
-constexpr Kernels kAvx512{"avx512", avx512::DilateSquare, avx512::PaintRings, avx512::CodeLayerRow};
+constexpr Kernels kAvx512{
+    "avx512",
+    avx512::DilateSquare,
+    avx512::PaintRings,
+    avx512::CodeLayerRow,
+    avx512::CoverageIndexes,
+    avx512::RunStarts,
+};
 
 bool ProcessorHasAvx512() {
   // libgcc's checks include the system's support: AVX-512 state enabled in XCR0.

@@ -1,5 +1,6 @@
 // The inner loops that have an AVX-512 form: the square dilation of bit masks, the painting of a row's
-// rings into the layers, and the run coding of one row of layer masks. One table of function pointers
+// rings into the layers, the run coding of one row of layer masks, the palette indexes of smooth
+// coverage, and where the runs of a row of palette indexes start. One table of function pointers
 // holds them, chosen once at start-up for the processor in use; the portable table has the same
 // contract, writes the same bytes and runs everywhere. Nothing outside this folder names a form.
 #pragma once
@@ -30,6 +31,11 @@ constexpr unsigned CodeNibbles(unsigned length) {
 inline constexpr size_t kEndOfLineBytes = 2;
 // A coded row is never longer than one nibble per coded pixel, plus the pad nibble and end-of-line code.
 inline constexpr size_t kMaxRowBytes = kRowPixels / 2 + kEndOfLineBytes;
+
+// Steps of the smooth coverage palette: 15 from outline to text, each in 16 of opacity.
+inline constexpr int kCoverageFillSteps = 15;
+inline constexpr int kCoverageOpacitySteps = 16;
+inline constexpr uint8_t kClearIndex = 0xFF;
 
 // One row of RingRows: the three masks' words and the three layers' words.
 struct RingRow {
@@ -82,6 +88,18 @@ struct Kernels {
   // run. Writes exactly the bytes it returns, at most kMaxRowBytes.
   size_t (*CodeLayerRow)(const uint64_t* text, const uint64_t* antialias, const uint64_t* outline,
                          const uint64_t (*planes)[4], uint8_t* out);
+
+  // The palette index of each of `count` pixels of text coverage `fill` and opacity `body` (0..255):
+  // opacity in kCoverageOpacitySteps steps and text in kCoverageFillSteps, each rounded to the nearest,
+  // index fill step * kCoverageOpacitySteps + opacity step - 1, and kClearIndex where the opacity step
+  // is 0. Writes `count` bytes of `out`.
+  void (*CoverageIndexes)(const uint8_t* fill, const uint8_t* body, size_t count, uint8_t* out);
+
+  // Marks where the runs of a row of `width` >= 1 bytes start: bit x of `starts` (bit x % 64 of word
+  // x / 64) is set for x == 0, for 0 < x < width where row[x] != row[x - 1], and for x == width, so that
+  // every run ends at a mark; bit x of `zeros` is set for x < width where row[x] == 0. Writes width / 64
+  // + 1 words of each, every bit past `width` clear.
+  void (*RunStarts)(const uint8_t* row, int width, uint64_t* starts, uint64_t* zeros);
 };
 
 // The table in use: the vector one where the processor has it.
