@@ -1,6 +1,7 @@
 // Pairs for DVD authors: forced units, the index section of each stream, languages from file names and
 // several files merged into one pair.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -148,25 +149,37 @@ TEST(StreamNames, LanguageAndForcedFromTheFileName) {
   EXPECT_TRUE(StreamSourceOf("movie.srt", -1, true).Forced);
 }
 
-// The packs of a .sub file as a reader sees them: each unit's sub-stream and PTS, by file position.
+// The packs of a .sub file as a reader sees them: each unit's sub-stream, PTS, forced mark and stop
+// delay, by the file position of its first pack (a unit's further packs carry no PTS).
 struct PackedUnit {
   int SubStream;
   uint32_t Pts;
-  // Read from the first pack: these short lines fit in one.
   bool Forced;
   size_t StopDelay;
 };
 std::map<size_t, PackedUnit> UnitStarts(const std::string& sub) {
+  std::map<size_t, std::vector<uint8_t>> bytes;
   std::map<size_t, PackedUnit> units;
+  size_t first = 0;
   for (size_t at = 0; at + kPackSize <= sub.size(); at += kPackSize) {
     const auto* p = reinterpret_cast<const uint8_t*>(sub.data() + at);
-    if ((p[21] & 0x80) == 0) continue;  // no PTS: a continuation pack
-    const uint32_t pts = ((p[23] >> 1) & 0x07u) << 30 | uint32_t{p[24]} << 22 | (p[25] >> 1u) << 15 |
-                         uint32_t{p[26]} << 7 | (p[27] >> 1u);
-    constexpr size_t kPayload = 29;  // pack header 14, PES header with PTS and sub-stream 15
-    const std::vector<uint8_t> unit(p + kPayload, p + kPackSize);
-    const size_t stop = U16(unit, U16(unit, U16(unit, 2) + 2));
-    units[at] = {p[28], pts, IsUnitForced(unit), stop};
+    // Pack header 14 bytes; the PES packet's length counts from byte 20, its header's extra bytes
+    // (the PTS) from byte 23; the sub-stream byte comes before the unit's bytes.
+    const size_t end = 20 + (size_t{p[18]} << 8 | p[19]);
+    const size_t stream_byte = 23 + p[22];
+    if ((p[21] & 0x80) != 0) {
+      first = at;
+      const uint32_t pts = ((p[23] >> 1) & 0x07u) << 30 | uint32_t{p[24]} << 22 | (p[25] >> 1u) << 15 |
+                           uint32_t{p[26]} << 7 | (p[27] >> 1u);
+      units[at] = {p[stream_byte], pts, false, 0};
+    }
+    bytes[first].insert(bytes[first].end(), p + stream_byte + 1, p + std::min(end, kPackSize));
+  }
+  for (auto& [at, unit] : units) {
+    const std::vector<uint8_t>& b = bytes[at];
+    if (b.size() < 4) continue;
+    unit.Forced = IsUnitForced(b);
+    unit.StopDelay = U16(b, U16(b, U16(b, 2) + 2));
   }
   return units;
 }
