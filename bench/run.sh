@@ -132,9 +132,12 @@ if [[ -n $baseline_cli ]]; then
   echo
   echo "== The film, this build and commit $baseline_rev in turn, convert and fifteen parameters (best of $((3 * runs)))"
   : >"$work/side.txt"
+  # The language is given: convert has since learned to choose it from the text, which would make the
+  # index files differ by their "id:" line.
   for ((i = 0; i < 3 * runs; i++)); do
-    measure --runs 1 --label current -- "$cli" convert "$work/film/film.srt" >>"$work/side.txt"
-    measure --runs 1 --label baseline -- "$baseline_cli" convert "$work/baseline/film.srt" >>"$work/side.txt"
+    measure --runs 1 --label current -- "$cli" convert --lang el "$work/film/film.srt" >>"$work/side.txt"
+    measure --runs 1 --label baseline -- "$baseline_cli" convert --lang el "$work/baseline/film.srt" \
+      >>"$work/side.txt"
     measure --runs 1 --label current-batch -- "$cli" "$work/batch/film.srt" "${defaults[@]}" >>"$work/side.txt"
     measure --runs 1 --label baseline-batch -- "$baseline_cli" "$work/baseline-batch/film.srt" "${defaults[@]}" \
       >>"$work/side.txt"
