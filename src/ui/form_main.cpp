@@ -131,8 +131,12 @@ bool TFormMain::event(QEvent* event) {
 
 void TFormMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Without a window manager a new window may never become active; the start-up step must still run.
-  if (!activated_) QTimer::singleShot(0, this, &TFormMain::FormActivate);
+  // Without a window manager a new window may never become active; the start-up step must still run,
+  // and the window asks for the keyboard itself so that its shortcuts work from the start.
+  if (!activated_) {
+    activateWindow();
+    QTimer::singleShot(0, this, &TFormMain::FormActivate);
+  }
 }
 
 void TFormMain::FormActivate() {
