@@ -2,7 +2,7 @@
 #include "main_window_test.h"
 
 void MainWindowTest::DefaultsResetSettingsAndLayoutButKeepSubtitle() {
-  StartWithDefaults();
+  Start();
   Load(WriteSrt(Path("keep.srt"), {{"Kept", "rows"}}));
   form_->ComboBoxFps->setCurrentIndex(3);
   form_->ComboBoxVobsubLanguage->setCurrentIndex(29);
@@ -74,7 +74,7 @@ void MainWindowTest::DefaultsResetSettingsAndLayoutButKeepSubtitle() {
 }
 
 void MainWindowTest::DockAndToggleTwiceRestoreTheLayout() {
-  StartWithDefaults();
+  Start();
   const int height = form_->height();
   QCOMPARE(form_->TogglePicture(), 2);
   CheckWholeFrameInView();
@@ -125,7 +125,7 @@ void MainWindowTest::DockAndToggleTwiceRestoreTheLayout() {
 // Options > Close keeps the colours chosen while the method keeps its list, takes the nearest ones of
 // the new list when it does not; the dialog's close box changes nothing.
 void MainWindowTest::ColorOptionsCloseKeepsTheColorsChosen() {
-  StartWithDefaults();
+  Start();
   rec_->modal_script = [](QDialog& dialog) {
     auto& options = static_cast<TFormColorOptions&>(dialog);
     options.RadioButtonPCDVDSafe->click();
@@ -176,7 +176,7 @@ void MainWindowTest::ColorOptionsCloseKeepsTheColorsChosen() {
 }
 
 void MainWindowTest::ColorPickRedrawsThePreview() {
-  StartWithDefaults();
+  Start();
   const QImage background = PreviewBackground(form_->Settings());
   form_->ColorBoxText->setCurrentIndex(10);
   QCOMPARE(form_->Settings().ColorText.Selected(), MakeColor(0xFF, 0, 0));
@@ -188,7 +188,7 @@ void MainWindowTest::ColorPickRedrawsThePreview() {
 }
 
 void MainWindowTest::OffsetSlidersRedrawTheSampleBeforeASubtitleIsReady() {
-  StartWithDefaults();
+  Start();
   const QImage background = PreviewBackground(form_->Settings());
   const QImage sample = form_->PreviewImage();  // Defaults draws the sample
   QVERIFY(sample != background);
@@ -213,7 +213,7 @@ void MainWindowTest::OffsetSlidersRedrawTheSampleBeforeASubtitleIsReady() {
 }
 
 void MainWindowTest::PreviewShowsTheClickedRowWithTheOutputsRenderer() {
-  StartWithDefaults();
+  Start();
   Load(WriteSrt(Path("rows.srt"), {{"First", ""}, {"Second", "row"}}));
   // Loading shows the first row, never the picture shown before.
   QVERIFY(form_->PreviewImage() != PreviewBackground(form_->Settings()));
@@ -238,7 +238,7 @@ void MainWindowTest::PreviewShowsTheClickedRowWithTheOutputsRenderer() {
 }
 
 void MainWindowTest::ClickingARowDrawsItOnceEvenWhenItIsCurrent() {
-  StartWithDefaults();
+  Start();
   Load(WriteSrt(Path("rows.srt"), {{"First", ""}, {"Second", "row"}}));
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -276,7 +276,7 @@ void MainWindowTest::BuiltInBackgroundsAreTheFrameSizedBitmaps() {
 }
 
 void MainWindowTest::DownloadIfoOpensTheArchiveAndKeepsTheDialog() {
-  StartWithDefaults();
+  Start();
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler("https", &catcher, "Open");
   QDesktopServices::setUrlHandler("http", &catcher, "Open");
@@ -294,7 +294,7 @@ void MainWindowTest::DownloadIfoOpensTheArchiveAndKeepsTheDialog() {
 }
 
 void MainWindowTest::AboutBoxTexts() {
-  StartWithDefaults();
+  Start();
   const QStringList usage = TFormAbout::UsageText().split("\r\n");
   QCOMPARE(usage.size(), 22);
   QCOMPARE(usage[6], QString(107, '-'));
@@ -311,7 +311,7 @@ void MainWindowTest::AboutBoxTexts() {
 // The DVD options of the Options dialog reach the settings, the preview (a 16:9 frame shown as a
 // player stretches it), the output and the settings file.
 void MainWindowTest::DvdOptionsReachPreviewOutputAndSettingsFile() {
-  StartWithDefaults();
+  Start();
   Load(WriteSrt(Path("movie.srt"), {{"Squeezed text", ""}}));
   rec_->modal_script = [](QDialog& dialog) {
     auto& options = static_cast<TFormColorOptions&>(dialog);

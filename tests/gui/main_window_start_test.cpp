@@ -82,7 +82,7 @@ void MainWindowTest::SubtitleGivenAsTheOnlyArgumentLoadsAtStart() {
 }
 
 void MainWindowTest::DroppedFileLoadsAsTheLoadButtonWould() {
-  StartWithDefaults();
+  Start();
   const QString subtitle = WriteSrt(Path("dropped.srt"), {{"Dropped", "here"}});
   const auto drag = [this](const QList<QUrl>& urls) {
     QMimeData data;
@@ -105,7 +105,7 @@ void MainWindowTest::DroppedFileLoadsAsTheLoadButtonWould() {
 }
 
 void MainWindowTest::ShortcutsAreNamedInTheTooltipsAndWorkEveryTime() {
-  StartWithDefaults();
+  Start();
   const struct {
     QPushButton* button;
     const char* keys;
@@ -256,7 +256,7 @@ void MainWindowTest::UnattendedProgramWithoutADisplayMakesNoWindow() {
 // The lines "Add to batch" writes run where there is no display: one job with the fifteen parameters,
 // one with an option they do not carry; the name typed without an ending gets ".sh".
 void MainWindowTest::BatchFileRunsWithoutADisplay() {
-  StartWithDefaults();
+  Start();
   QDir().mkdir(Path("films"));
   QVERIFY(QDir::setCurrent(Path("films")));
   WriteSrt(Path("films/plain.srt"), {{"Plain", "job"}});

@@ -4,15 +4,11 @@
 #include "main_window_test.h"
 
 void MainWindowTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  QVERIFY(QDir::setCurrent(dir_->path()));
+  EnterTemporaryDir();
 }
 
 void MainWindowTest::cleanup() {
-  form_.reset();
-  QDir::setCurrent(QDir::tempPath());
-  dir_.reset();
+  LeaveTemporaryDir();
 }
 
 void MainWindowTest::LoadFillsListAndFlags_data() {
@@ -56,7 +52,7 @@ void MainWindowTest::LoadFillsListAndFlags() {
   QFETCH(QStringList, entries);
   QFETCH(bool, ready);
   QFETCH(QStringList, boxes);
-  StartWithDefaults();
+  Start();
   const QString path = Path(file_name);
   if (!content.isNull()) {
     QFile file(path);
@@ -76,7 +72,7 @@ void MainWindowTest::LoadFillsListAndFlags() {
 }
 
 void MainWindowTest::CancelledLoadKeepsTheLoadedSubtitle() {
-  StartWithDefaults();
+  Start();
   const QString path = WriteSrt(Path("a.srt"), {{"First", ""}});
   Load(path);
   QVERIFY(form_->Flags().SubtitleReady);
@@ -94,7 +90,7 @@ void MainWindowTest::CancelledLoadKeepsTheLoadedSubtitle() {
 }
 
 void MainWindowTest::GenerateWritesThreeFilesAndShowsHelp() {
-  StartWithDefaults();
+  Start();
   Load(WriteSrt(Path("movie.srt"), {{"One", "Two"}, {"Three", ""}, {"Four", ""}}));
   rec_->Clear();
   form_->BitBtnGenerateVobsub->click();
@@ -114,7 +110,7 @@ void MainWindowTest::GenerateWritesThreeFilesAndShowsHelp() {
 }
 
 void MainWindowTest::AbortBetweenLinesStopsAfterThatLine() {
-  StartWithDefaults();
+  Start();
   std::vector<Row> rows;
   for (int i = 1; i <= 10; ++i) rows.push_back({QStringLiteral("Line %1").arg(i), ""});
   Load(WriteSrt(Path("ten.srt"), rows));
@@ -141,14 +137,14 @@ void MainWindowTest::AbortBetweenLinesStopsAfterThatLine() {
 }
 
 void MainWindowTest::GenerateRefusesWithoutSubtitle() {
-  StartWithDefaults();
+  Start();
   form_->BitBtnGenerateVobsub->click();
   QCOMPARE(rec_->boxes, QStringList{"Please load a Srt/Sub/Txt subtitle."});
   QCOMPARE(form_->BitBtnGenerateVobsub->text(), QStringLiteral("Generate"));
 }
 
 void MainWindowTest::ClosingDuringARunAbortsItAndStillSaves() {
-  StartWithDefaults();
+  Start();
   std::vector<Row> rows;
   for (int i = 1; i <= 6; ++i) rows.push_back({QStringLiteral("Line %1").arg(i), ""});
   Load(WriteSrt(Path("six.srt"), rows));
@@ -208,7 +204,7 @@ void MainWindowTest::SettingsAreWrittenOnCloseAndReadBack() {
 }
 
 void MainWindowTest::SettingsFileThatCannotBeWrittenIsReportedAndWindowCloses() {
-  StartWithDefaults();
+  Start();
   QVERIFY(QDir().mkdir(kSettingsFile));  // a directory where the file should go
   form_->show();
   form_->close();
@@ -219,7 +215,7 @@ void MainWindowTest::SettingsFileThatCannotBeWrittenIsReportedAndWindowCloses() 
 // Off by default: a row too wide is refused as ever. Ticked in Options: the same file loads, its row
 // wrapped in the preview, and the choice is stored for the next start.
 void MainWindowTest::WrapLongRowsOptionLetsAWideRowThroughAndIsStored() {
-  StartWithDefaults();
+  Start();
   const QString wide =
       WriteSrt(Path("wide.srt"),
                {{"An ordinary subtitle row of ordinary words that runs on far too long for the frame", ""}});
@@ -247,7 +243,7 @@ void MainWindowTest::WrapLongRowsOptionLetsAWideRowThroughAndIsStored() {
 }
 
 void MainWindowTest::BatchRefusesInOrderThenAppendsTwoJobsToOneFile() {
-  StartWithDefaults();
+  Start();
   form_->BitBtnAddBatch->click();
   QCOMPARE(rec_->boxes, QStringList{"Load a Srt/Sub/Txt"});
   QVERIFY(rec_->save_calls.isEmpty());

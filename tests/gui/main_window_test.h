@@ -32,11 +32,11 @@
 #include "ui/preview_picture.h"
 
 #include "recorder.h"
+#include "window_fixture.h"
 
 namespace quilldeck::ui {
 
 inline const QString kLoadedMessage = QStringLiteral("Subtitle Style Modified/Loaded Successfully");
-inline const QString kSettingsFile = QStringLiteral("QuilldeckSettings.ini");
 
 struct Row {
   QString text1;
@@ -63,11 +63,6 @@ inline QString WriteSrt(const QString& path, const std::vector<Row>& rows) {
   }
   file.write(text);
   return path;
-}
-
-inline QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 inline int TimestampLines(const QString& idx_path) {
@@ -98,34 +93,10 @@ class UrlCatcher : public QObject {
 using namespace quilldeck;
 using namespace quilldeck::ui;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, protected WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFormMain> form_;
-  Recorder* rec_ = nullptr;
-
-  QString Path(const QString& name) const { return dir_->filePath(name); }
-
-  // A main window over the temporary working directory, not yet activated.
-  void Create(const QStringList& arguments = {}) {
-    form_.reset();
-    auto recorder = std::make_unique<Recorder>();
-    rec_ = recorder.get();
-    form_ = std::make_unique<TFormMain>(arguments, std::move(recorder));
-  }
-  // An interactive start, then the Defaults button: the state every user knows.
-  void StartWithDefaults() {
-    Create();
-    form_->FormActivate();
-    form_->BitBtnDefaultsClick();
-    rec_->Clear();
-  }
-  void Load(const QString& path) {
-    rec_->open_answers << path;
-    form_->BitBtnLoadSrtTxt->click();
-  }
   // The preview shows the whole frame, scaled down where it must be, beside the panel and above the
   // status line.
   void CheckWholeFrameInView() const {
@@ -143,12 +114,6 @@ class MainWindowTest : public QObject {
     QVERIFY(QRect(0, 0, form_->width(), form_->height()).contains(form_->Preview->geometry()));
     QVERIFY(!form_->Preview->geometry().intersects(form_->PanelSettings->geometry()));
     QVERIFY(!form_->Preview->geometry().intersects(form_->LabelStatus->geometry()));
-  }
-  QStringList ListEntries() const {
-    QStringList entries;
-    for (int i = 0; i < form_->ListBoxPreview->count(); ++i)
-      entries << form_->ListBoxPreview->item(i)->text();
-    return entries;
   }
 
  private slots:

@@ -12,22 +12,15 @@
 #include <QtTest>
 #include <memory>
 
-#include "recorder.h"
 #include "ui/form_color_options.h"
 #include "ui/form_main.h"
 #include "ui/preview_picture.h"
+#include "window_fixture.h"
 
 using namespace quilldeck;
 using namespace quilldeck::ui;
 
 namespace {
-
-const QString kSettingsFile = QStringLiteral("QuilldeckSettings.ini");
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Rows of `image` (from `top`, `count` of them) with any pixel unlike the same pixel of `other`.
 bool RowsDiffer(const QImage& image, const QImage& other, int top, int count) {
@@ -39,23 +32,10 @@ bool RowsDiffer(const QImage& image, const QImage& other, int top, int count) {
 
 }  // namespace
 
-class OutputOptionsTest : public QObject {
+class OutputOptionsTest : public QObject, protected WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFormMain> form_;
-  Recorder* rec_ = nullptr;
-
-  void Start(bool defaults = true) {
-    form_.reset();
-    auto recorder = std::make_unique<Recorder>();
-    rec_ = recorder.get();
-    form_ = std::make_unique<TFormMain>(QStringList{}, std::move(recorder));
-    form_->FormActivate();
-    if (defaults) form_->BitBtnDefaultsClick();
-    rec_->Clear();
-  }
   // Chooses the format (list entry) and the frame's lines inside the dialog, as a user would.
   void ChooseOutput(int format, int lines) {
     rec_->modal_script = [format, lines](QDialog& dialog) {
@@ -71,29 +51,16 @@ class OutputOptionsTest : public QObject {
     rec_->modal_script = nullptr;
   }
   QString LoadFilm() {
-    const QString path = dir_->filePath("film.srt");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    file.write(
-        "1\r\n00:00:01,000 --> 00:00:02,500\r\nFirst row\r\n\r\n2\r\n00:00:03,000 --> "
-        "00:00:04,000\r\nSecond\r\n");
-    file.close();
-    rec_->open_answers << path;
-    form_->BitBtnLoadSrtTxt->click();
+    const QString path = Write("film.srt",
+                               "1\r\n00:00:01,000 --> 00:00:02,500\r\nFirst row\r\n\r\n2\r\n00:00:03,000 --> "
+                               "00:00:04,000\r\nSecond\r\n");
+    Load(path);
     return path;
   }
 
  private slots:
-  void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
-  }
-  void cleanup() {
-    form_.reset();
-    QDir::setCurrent(QDir::tempPath());
-    dir_.reset();
-  }
+  void init() { EnterTemporaryDir(); }
+  void cleanup() { LeaveTemporaryDir(); }
 
   void ChoiceIsStoredOnlyOnceSetAndDefaultsResetIt() {
     Start();

@@ -10,46 +10,20 @@
 #include <QtTest>
 #include <memory>
 
-#include "recorder.h"
 #include "ui/form_color_options.h"
 #include "ui/form_main.h"
+#include "window_fixture.h"
 
 using namespace quilldeck;
 using namespace quilldeck::ui;
 
-class ReadingOptionsTest : public QObject {
+class ReadingOptionsTest : public QObject, protected WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFormMain> form_;
-  Recorder* rec_ = nullptr;
-
-  // An interactive start, then the Defaults button unless `defaults` is false (which resets the
-  // reading options too).
-  void Start(bool defaults = true) {
-    form_.reset();
-    auto recorder = std::make_unique<Recorder>();
-    rec_ = recorder.get();
-    form_ = std::make_unique<TFormMain>(QStringList{}, std::move(recorder));
-    form_->FormActivate();
-    if (defaults) form_->BitBtnDefaultsClick();
-    rec_->Clear();
-  }
-  QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-    return path;
-  }
   QStringList LoadEntries(const QString& path) {
-    rec_->open_answers << path;
-    form_->BitBtnLoadSrtTxt->click();
-    QStringList entries;
-    for (int i = 0; i < form_->ListBoxPreview->count(); ++i)
-      entries << form_->ListBoxPreview->item(i)->text();
-    return entries;
+    Load(path);
+    return ListEntries();
   }
   // Ticks or clears the check box as a user would, inside the dialog.
   void SetTolerant(bool on, const QString& encoding = {}) {
@@ -63,16 +37,8 @@ class ReadingOptionsTest : public QObject {
   }
 
  private slots:
-  void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
-  }
-  void cleanup() {
-    form_.reset();
-    QDir::setCurrent(QDir::tempPath());
-    dir_.reset();
-  }
+  void init() { EnterTemporaryDir(); }
+  void cleanup() { LeaveTemporaryDir(); }
 
   void CheckBoxSwitchesTheReaderAndIsStored() {
     Start();
