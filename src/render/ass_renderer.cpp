@@ -30,21 +30,35 @@ uint8_t AlphaOf(AssRgba c) {
   return static_cast<uint8_t>(c & 0xFF);
 }
 
-// A colour written for BT.709 video shown on BT.601 video (a DVD's): the same YCbCr through the other
-// matrix, as players that honour "YCbCr Matrix" show it.
-AssRgba Bt709ToBt601(AssRgba c) {
+// The luma weights of red and blue in a YCbCr matrix.
+struct LumaWeights {
+  double Red;
+  double Blue;
+};
+constexpr LumaWeights kBt601{0.299, 0.114};
+constexpr LumaWeights kBt709{0.2126, 0.0722};
+
+// A colour written for video of one matrix shown on video of the other: the same YCbCr read through the
+// other matrix, as players that honour "YCbCr Matrix" show it.
+AssRgba ThroughOtherMatrix(AssRgba c, LumaWeights written, LumaWeights shown) {
   const double r = (c >> 24) & 0xFF, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
-  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  const double cb = (b - y) / 1.8556;
-  const double cr = (r - y) / 1.5748;
+  const double y = written.Red * r + (1 - written.Red - written.Blue) * g + written.Blue * b;
+  const double cb = (b - y) / (2 * (1 - written.Blue));
+  const double cr = (r - y) / (2 * (1 - written.Red));
+  const double r2 = y + 2 * (1 - shown.Red) * cr;
+  const double b2 = y + 2 * (1 - shown.Blue) * cb;
+  const double g2 = (y - shown.Red * r2 - shown.Blue * b2) / (1 - shown.Red - shown.Blue);
   const auto to_byte = [](double v) { return static_cast<AssRgba>(std::clamp(std::lround(v), 0L, 255L)); };
-  return (to_byte(y + 1.402 * cr) << 24) | (to_byte(y - 0.344136 * cb - 0.714136 * cr) << 16) |
-         (to_byte(y + 1.772 * cb) << 8) | AlphaOf(c);
+  return (to_byte(r2) << 24) | (to_byte(g2) << 16) | (to_byte(b2) << 8) | AlphaOf(c);
 }
 
 bool IsBt709(ASS_YCbCrMatrix matrix) {
   return matrix == YCBCR_BT709_TV || matrix == YCBCR_BT709_PC || matrix == YCBCR_SMPTE240M_TV ||
          matrix == YCBCR_SMPTE240M_PC;
+}
+// Only a script that says so: one without the header keeps its colours, as players show it.
+bool IsBt601(ASS_YCbCrMatrix matrix) {
+  return matrix == YCBCR_BT601_TV || matrix == YCBCR_BT601_PC;
 }
 
 int ColorDistance(AssRgba a, AssRgba b) {
@@ -162,7 +176,7 @@ AssPicture AssRenderer::Render(int64_t start_ms, int64_t end_ms) {
   const bool convert = IsBt709(handles_->track->YCbCrMatrix);
   for (const ASS_Image* image = images; image != nullptr; image = image->next) {
     if (image->w <= 0 || image->h <= 0 || AlphaOf(image->color) == 0xFF) continue;
-    const AssPaint paint{convert ? Bt709ToBt601(image->color) : image->color,
+    const AssPaint paint{convert ? ThroughOtherMatrix(image->color, kBt709, kBt601) : image->color,
                          image->type == ASS_Image::IMAGE_TYPE_CHARACTER};
     auto found = std::find(picture.Paints.begin(), picture.Paints.end(), paint);
     if (found == picture.Paints.end() && picture.Paints.size() < kAssMaxPaints) {
@@ -227,15 +241,20 @@ void AssRenderer::RenderPlaced(int64_t start_ms, int64_t end_ms, PlacedPicture& 
     block.Height = a.Height();
     block.Rgba.assign(block.PixelCount(), 0);
   }
-  // A colour written for BT.709 video shown in a frame of standard definition gets BT.601's look.
-  const bool convert = IsBt709(handles_->track->YCbCrMatrix) && frame_.Height < kHighDefinitionRows;
+  // Frames of standard definition are BT.601 video, the others BT.709: a colour written for the other
+  // matrix is shown as such video shows it.
+  const ASS_YCbCrMatrix matrix = handles_->track->YCbCrMatrix;
+  const bool high_definition = frame_.Height >= kHighDefinitionRows;
+  const bool convert = high_definition ? IsBt601(matrix) : IsBt709(matrix);
+  const LumaWeights written = high_definition ? kBt601 : kBt709;
+  const LumaWeights shown = high_definition ? kBt709 : kBt601;
   // Each image over what is below it, in libass's order: straight alpha, so each channel is the mean of
   // the two colours weighted by how much each shows.
   for (const ASS_Image* image = images; image != nullptr; image = image->next) {
     const PixelRect a = area_of(*image);
     if (a.Empty()) continue;
     PictureBlock& block = out.Blocks[one_block || in_top(a) ? 0 : 1];
-    const AssRgba color = convert ? Bt709ToBt601(image->color) : image->color;
+    const AssRgba color = convert ? ThroughOtherMatrix(image->color, written, shown) : image->color;
     const int opacity = 255 - AlphaOf(color);
     const double rgb[3] = {double((color >> 24) & 0xFF), double((color >> 16) & 0xFF),
                            double((color >> 8) & 0xFF)};

@@ -113,6 +113,30 @@ TEST(AssRendererTest, Bt709ColoursAreShownAsOnBt601Video) {
   EXPECT_NE(BoxOf(p709, 0xE9000200).bottom, -1);
 }
 
+// The other way at a high-definition frame (BT.709 video): a script that says it was written for BT.601
+// gets that matrix's look; one written for BT.709, or saying nothing, keeps its colours.
+TEST(AssRendererTest, Bt601ColoursAreShownAsOnBt709VideoInAHighDefinitionFrame) {
+  AssFrame frame;
+  frame.Width = 1920;
+  frame.Height = 1080;
+  frame.Wide = true;
+  const std::string event =
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\c&H0000FF&\\bord0\\shad0}Red\n";
+  struct Case {
+    const char* matrix;
+    uint32_t red;  // opaque, 0xAARRGGBB
+  };
+  for (const Case& c : {Case{"TV.601", 0xFFFF1900u}, Case{"TV.709", 0xFFFF0000u}, Case{"", 0xFFFF0000u}}) {
+    SCOPED_TRACE(c.matrix);
+    AssRenderer renderer(Script(event, c.matrix), "red.ass", frame);
+    PlacedPicture picture;
+    renderer.RenderPlaced(1000, 2000, picture);
+    ASSERT_FALSE(picture.Blocks.empty());
+    const auto& rgba = picture.Blocks.back().Rgba;
+    EXPECT_GT(std::count(rgba.begin(), rgba.end(), c.red), 100);
+  }
+}
+
 TEST(AssRendererTest, AnimatedEffectsAreCountedOncePerEvent) {
   AssRenderer renderer(
       Script("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\fad(100,100)}A{\\fad(1,1)}\n"
