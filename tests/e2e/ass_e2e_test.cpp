@@ -62,13 +62,11 @@ std::string Utf16Le(std::string_view utf8) {
 class AssE2eTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("quilldeck_ass_e2e_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshScratchFolder("ass_e2e");
     WriteFile(dir_ / "film.ass", Utf16Le(kScript));
     converted_ = RunShell(Cli({"convert", "--method", "pc", "film.ass"}), dir_);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { RemoveScratchFolder(dir_); }
 
   // The frame a player shows at `seconds` over black, as RGB bytes, 720 x 576; with `gray_png`, also
   // negated and doubled into that picture for tesseract.

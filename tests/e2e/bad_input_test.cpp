@@ -138,12 +138,8 @@ struct Case {
 
 class BadInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("quilldeck_bad_input_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { root_ = FreshScratchFolder("bad_input"); }
+  void TearDown() override { RemoveScratchFolder(root_); }
 
   // Runs one case in a folder of its own.
   void RunCase(const Case& c, int index) {

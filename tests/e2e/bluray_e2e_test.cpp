@@ -30,14 +30,9 @@ class BlurayCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg or ffprobe missing";
-    dir_ = fs::temp_directory_path() / ("quilldeck_bluray_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshScratchFolder("bluray");
   }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+  void TearDown() override { RemoveScratchFolder(dir_); }
   Result Run(const std::string& command) { return RunShell(command, dir_); }
 
   // ffprobe's pictures as "time,rects" words.

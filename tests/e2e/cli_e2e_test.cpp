@@ -27,16 +27,8 @@ using namespace e2e;  // NOLINT: the runner's helpers read best unqualified here
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quilldeck_e2e_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { dir_ = FreshScratchFolder("e2e"); }
+  void TearDown() override { RemoveScratchFolder(dir_); }
   fs::path dir_;
 };
 

@@ -24,13 +24,8 @@ constexpr const char* kTwoLines =
 
 class CliFormsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quilldeck_forms_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = FreshScratchFolder("forms"); }
+  void TearDown() override { RemoveScratchFolder(dir_); }
   fs::path dir_;
 };
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +35,26 @@ inline std::string ReadFile(const fs::path& path) {
 inline void WriteFile(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+// A fresh scratch folder, quilldeck_KIND_PID, with _TEST added inside a test so that no two tests share
+// one; what an earlier run left in it goes.
+inline fs::path FreshScratchFolder(std::string_view kind) {
+  std::string name = "quilldeck_" + std::string(kind) + "_" + std::to_string(getpid());
+  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+    name += "_" + std::string(test->name());
+  const fs::path dir = fs::temp_directory_path() / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Removes a scratch folder, one that a test made read-only included.
+inline void RemoveScratchFolder(const fs::path& dir) {
+  if (dir.empty()) return;
+  std::error_code ignored;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(dir, ignored);
 }
 
 // Quotes a word for /bin/sh.

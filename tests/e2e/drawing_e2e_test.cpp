@@ -41,13 +41,11 @@ constexpr const char* kFilm =
 class DrawingE2eTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("quilldeck_drawing_e2e_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshScratchFolder("drawing_e2e");
     WriteFile(dir_ / "film.srt", kFilm);
     converted_ = RunShell(Cli({"convert", "--method", "pc", "film.srt"}), dir_);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { RemoveScratchFolder(dir_); }
 
   // The picture a player shows at `seconds`, over black, negated to dark text on light (tesseract reads
   // that best) and doubled in size; tesseract's reading of it in `language`.

@@ -46,14 +46,9 @@ class DvdTest : public ::testing::Test {
   void SetUp() override {
     if (!HaveTool("ffprobe") || !HaveTool("ffmpeg") || !HaveTool("mkvmerge"))
       GTEST_SKIP() << "ffmpeg, ffprobe or mkvmerge missing";
-    dir_ = fs::temp_directory_path() / ("quilldeck_dvd_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshScratchFolder("dvd");
   }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+  void TearDown() override { RemoveScratchFolder(dir_); }
   Result Run(const std::string& command) { return RunShell(command, dir_); }
 
   fs::path dir_;
